@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lexorn::cli {
+
+struct Input {
+  enum Kind { wordFile, entry } kind;
+  std::string text; // the path, or the entry itself
+};
+
+struct Output {
+  std::string path;
+  std::string prefix;
+};
+
+struct CommandLine {
+  std::vector<Input> inputs;
+  bool sort = false;
+  bool unique = false;
+  std::vector<Output> outputs;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name.  On a usage error returns
+// false and sets `error` to a one-line message.
+bool parseCommandLine(const std::vector<std::string> &args, CommandLine &result,
+                      std::string &error);
+
+extern const char kUsage[];
+
+} // namespace lexorn::cli

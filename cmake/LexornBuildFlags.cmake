@@ -1,0 +1,15 @@
+# Flags shared by every target of the project, as one interface target that
+# each of them links privately.
+add_library(lexorn_build_flags INTERFACE)
+target_compile_features(lexorn_build_flags INTERFACE cxx_std_17)
+if(MSVC)
+  target_compile_options(lexorn_build_flags INTERFACE /W4 $<$<BOOL:${LEXORN_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+  target_compile_options(lexorn_build_flags INTERFACE -Wall -Wextra
+    $<$<BOOL:${LEXORN_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
+if(LEXORN_SANITIZE)
+  target_compile_options(lexorn_build_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(lexorn_build_flags INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,147 @@
+/*
+ * lexorn.h -- the whole public interface of the Lexorn library.
+ *
+ * Lexorn keeps one list of text entries (the word list) for the process that
+ * loads it, and turns it into INI word files.  A host feeds entries with
+ * append() and appendFromFile(), tidies the list with sort() and unique(),
+ * writes one or more files with makeLexorn() and starts over with clear().
+ *
+ * Conventions shared by every function:
+ *  - Text is passed as NUL-terminated 8-bit strings.  Bytes are taken as they
+ *    are, in whatever code page the host uses; nothing is converted.  The
+ *    library never keeps a pointer the caller passed.
+ *  - Paths are handed unchanged to the C library's file-opening call, so a
+ *    relative path resolves against the host's current directory.
+ *  - Every function returns a 32-bit signed result code and never throws,
+ *    prints or logs.  Running out of memory is reported through the result
+ *    code and leaves the list as it was before the call.
+ *  - The word list is created empty when the library is loaded and freed
+ *    when it is unloaded.  Loading the library again while it is loaded
+ *    reaches the same list.  There is no lock: make one call at a time.
+ *  - Each function is also exported under its name with one leading
+ *    underscore (_append, _makeLexorn, ...).  Both names are the same
+ *    function; the second one is not declared here because C and C++
+ *    reserve names that begin with an underscore.
+ *
+ * On 32-bit Windows the library is Lexorn.dll and every function is cdecl
+ * with an undecorated name.
+ */
+#ifndef LEXORN_H
+#define LEXORN_H
+
+#include <stdint.h>
+
+#define LEXORN_VERSION_MAJOR 1
+#define LEXORN_VERSION_MINOR 0
+#define LEXORN_VERSION_PATCH 0
+
+/* LEXORN_CALL: the calling convention, cdecl wherever a platform has more
+ * than one. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define LEXORN_CALL __cdecl
+#else
+#define LEXORN_CALL
+#endif
+
+/* LEXORN_API: export while building the library, import for its users.
+ * LEXORN_BUILDING is defined privately by the library's own build;
+ * LEXORN_STATIC is for code that links the sources directly. */
+#if defined(LEXORN_STATIC)
+#define LEXORN_API
+#elif defined(_WIN32)
+#if defined(LEXORN_BUILDING)
+#define LEXORN_API __declspec(dllexport)
+#else
+#define LEXORN_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) && defined(LEXORN_BUILDING)
+#define LEXORN_API __attribute__((visibility("default")))
+#else
+#define LEXORN_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * appendFromFile -- append the lines of a word file to the end of the list.
+ *
+ * The file is read as bytes, one entry per line, in file order:
+ *  - every CR byte (0x0D) is dropped wherever it stands, so CR LF and LF
+ *    line ends give the same entries, and a lone CR joins two words;
+ *  - the first byte 0x1A ends the input;
+ *  - a line ends after its LF; lines are read in pieces of at most 999 bytes
+ *    (counted after the CRs are dropped, the LF included), so a line of 1000
+ *    bytes or more becomes entries of 999 bytes followed by the rest;
+ *  - a piece counts only up to its first NUL byte;
+ *  - the LF is removed and pieces left empty are skipped, so a word file
+ *    never adds an empty entry.
+ *
+ * Returns 1 when the file was opened and read whole (an empty file too).
+ * Returns 0, with the list exactly as it was before the call, when path is
+ * NULL, when the file cannot be opened or is a directory, when reading fails
+ * part-way through, and when memory runs out.
+ */
+LEXORN_API int32_t LEXORN_CALL appendFromFile(const char *path);
+
+/*
+ * append -- append one entry to the end of the list.
+ *
+ * Copies the bytes of text up to its NUL, unchanged: an empty text adds an
+ * empty entry, spaces and every other byte stay, and no test for duplicates
+ * is made.
+ *
+ * Returns 1.  Returns 0 and adds nothing when text is NULL and when memory
+ * runs out (an entry of 4 GiB or more counts as that).
+ */
+LEXORN_API int32_t LEXORN_CALL append(const char *text);
+
+/*
+ * clear -- remove and free every entry.  The list stays usable and empty.
+ * Returns 1, also when the list was already empty.
+ */
+LEXORN_API int32_t LEXORN_CALL clear(void);
+
+/*
+ * unique -- drop repeated neighbours.  Of every run of adjacent equal
+ * entries (same length, same bytes) only the first stays; equal entries that
+ * are not neighbours all stay, so call sort() first to remove every
+ * duplicate.  Allocates nothing and cannot fail.  Returns 1.
+ */
+LEXORN_API int32_t LEXORN_CALL unique(void);
+
+/*
+ * sort -- put the list in byte order: bytes compare as unsigned values from
+ * the first on, and an entry that is a leading part of another comes first.
+ * No locale and no case folding ("B" < "a" < "ab" < "\xE9").  The sort is
+ * stable and relinks entries without copying them.  Allocates nothing and
+ * cannot fail.  Returns 1.
+ */
+LEXORN_API int32_t LEXORN_CALL sort(void);
+
+/*
+ * makeLexorn -- write the entries that begin with prefix to an INI word file.
+ *
+ * The file holds the header line "[word]", then one line per selected entry
+ * in list order: its number among the selected entries (decimal, from 0),
+ * '=', '"', the entry's bytes unescaped, '"'.  Every line ends with CR LF,
+ * and an LF inside an entry is written as CR LF too.  An empty prefix, or
+ * NULL, selects every entry; selection is byte for byte and case-sensitive.
+ * The file is created or truncated only when at least one entry is
+ * selected, and written in one request.  The list is never changed.
+ *
+ * Returns the number of entries written (1 or more).
+ * Returns 0 when the list holds entries but none begins with prefix; no file
+ * is touched.
+ * Returns -1 when path is NULL, when the list is empty (no file is touched),
+ * when the file cannot be opened, when writing or closing it fails, and when
+ * memory runs out (nothing is written) or the count does not fit the result.
+ */
+LEXORN_API int32_t LEXORN_CALL makeLexorn(const char *path, const char *prefix);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LEXORN_H */

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "../wordlist/node.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace lexorn::ini {
+
+// The INI word-file text: a header line, then `key="entry"` lines.  Every LF
+// of the text, line ends and LFs inside entries alike, is written as CR LF.
+constexpr char kHeader[] = "[word]\r\n";
+constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
+// '=', two quotes, CR LF
+constexpr std::size_t kLineFrameBytes = 5;
+
+// Total decimal digits of the keys from, from + 1, ..., from + count - 1.
+inline std::uint64_t keyDigits(std::uint64_t from, std::uint64_t count) {
+  std::uint64_t total = 0;
+  const std::uint64_t to = from + count;
+  std::uint64_t low = 0;
+  std::uint64_t high = 10;
+  for (std::uint64_t digits = 1; low < to; ++digits) {
+    const std::uint64_t begin = from > low ? from : low;
+    const std::uint64_t end = to < high ? to : high;
+    if (begin < end)
+      total += (end - begin) * digits;
+    low = high;
+    high = high > UINT64_MAX / 10 ? UINT64_MAX : high * 10;
+  }
+  return total;
+}
+
+// Bytes of the lines for `count` entries from key `from` on, whose entries
+// hold `textBytes` bytes counting each LF twice.
+inline std::uint64_t linesBytes(std::uint64_t from, std::uint64_t count, std::uint64_t textBytes) {
+  return keyDigits(from, count) + count * kLineFrameBytes + textBytes;
+}
+
+inline char *putLine(char *out, std::uint64_t key, const Node *node, bool mayHoldLineFeed) {
+  out = std::to_chars(out, out + 20, key).ptr;
+  *out++ = '=';
+  *out++ = '"';
+  const char *data = node->data();
+  if (mayHoldLineFeed) {
+    for (std::uint32_t i = 0; i < node->size; ++i) {
+      if (data[i] == '\n')
+        *out++ = '\r';
+      *out++ = data[i];
+    }
+  } else {
+    std::memcpy(out, data, node->size);
+    out += node->size;
+  }
+  *out++ = '"';
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+} // namespace lexorn::ini

@@ -1,0 +1,222 @@
+#include "ini_word_file_writer.h"
+
+#include "../wordlist/file.h"
+#include "../wordlist/memory.h"
+#include "ini_text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace lexorn {
+
+namespace {
+
+// How an entry stands to a prefix in byte order: before every entry that
+// begins with it, among them, or after them all.
+int compareToPrefix(const Node *node, const char *prefix, std::size_t prefixSize) {
+  const std::size_t common = node->size < prefixSize ? node->size : prefixSize;
+  const int order = std::memcmp(node->data(), prefix, common);
+  if (order != 0)
+    return order;
+  return node->size < prefixSize ? -1 : 0;
+}
+
+bool beginsWith(const Node *node, const char *prefix, std::size_t prefixSize) {
+  return node->size >= prefixSize && std::memcmp(node->data(), prefix, prefixSize) == 0;
+}
+
+// What one call selects.  On a sorted list a selection is a range of whole
+// segments (no prefix, or a one-byte prefix) or a stretch of nodes starting
+// at `from`; on any other list it is the walk of the whole list.
+struct Selection {
+  bool wholeSegments = false;
+  std::size_t firstSegment = 0;
+  std::size_t endSegment = 0;
+  const Node *from = nullptr;
+  std::size_t count = 0;
+  std::uint64_t textBytes = 0;
+};
+
+class IniTextBuilder {
+public:
+  IniTextBuilder(const WordList &list, const char *prefix, std::size_t prefixSize)
+      : list_(list), prefix_(prefix), prefixSize_(prefixSize),
+        mayHoldLineFeed_(list.hasLineFeeds()) {}
+
+  Selection select() const {
+    Selection s;
+    if (list_.sorted() && prefixSize_ <= 1) {
+      selectSegments(s);
+    } else if (prefixSize_ == 0) {
+      s.from = list_.front();
+      s.count = list_.size();
+      s.textBytes = list_.textBytes();
+    } else {
+      s.from = list_.sorted() ? sortedStart() : list_.front();
+      for (const Node *node = s.from; node != nullptr; node = node->next) {
+        if (beginsWith(node, prefix_, prefixSize_)) {
+          ++s.count;
+          s.textBytes += node->size + lineFeeds(node);
+        } else if (list_.sorted() && compareToPrefix(node, prefix_, prefixSize_) > 0) {
+          break;
+        }
+      }
+    }
+    return s;
+  }
+
+  // Fills `out`, sized by textBytes(selection), with the whole text.
+  void build(const Selection &s, char *out) const {
+    std::memcpy(out, ini::kHeader, ini::kHeaderBytes);
+    out += ini::kHeaderBytes;
+    if (s.wholeSegments) {
+      buildFromSegments(s, out);
+      return;
+    }
+    std::uint64_t key = 0;
+    for (const Node *node = s.from; key < s.count; node = node->next) {
+      prefetch(node->next);
+      if (prefixSize_ == 0 || beginsWith(node, prefix_, prefixSize_))
+        out = ini::putLine(out, key++, node, mayHoldLineFeed_);
+    }
+  }
+
+  static std::uint64_t textBytes(const Selection &s) {
+    return ini::kHeaderBytes + ini::linesBytes(0, s.count, s.textBytes);
+  }
+
+private:
+  std::size_t lineFeeds(const Node *node) const {
+    return mayHoldLineFeed_ ? countLineFeeds(node->data(), node->size) : 0;
+  }
+
+  void selectSegments(Selection &s) const {
+    const Segment *segments = list_.segments();
+    const std::size_t total = list_.segmentCount();
+    s.wholeSegments = true;
+    s.firstSegment = 0;
+    s.endSegment = total;
+    if (prefixSize_ == 1) {
+      // Segments never span two leading bytes.
+      const unsigned byte = static_cast<unsigned char>(prefix_[0]);
+      std::size_t i = 0;
+      while (i < total && (segments[i].count == 0 || leadingByte(segments[i].first) < byte))
+        ++i;
+      s.firstSegment = i;
+      while (i < total && (segments[i].count == 0 || leadingByte(segments[i].first) == byte))
+        ++i;
+      s.endSegment = i;
+    }
+    for (std::size_t i = s.firstSegment; i < s.endSegment; ++i) {
+      s.count += segments[i].count;
+      s.textBytes += segments[i].textBytes;
+    }
+  }
+
+  // The first node of the last segment that starts before the prefix: the
+  // selected stretch of a sorted list begins at or after it.
+  const Node *sortedStart() const {
+    const Node *start = list_.front();
+    const Segment *segments = list_.segments();
+    for (std::size_t i = 0; i < list_.segmentCount(); ++i) {
+      if (segments[i].count == 0)
+        continue;
+      if (compareToPrefix(segments[i].first, prefix_, prefixSize_) >= 0)
+        break;
+      start = segments[i].first;
+    }
+    return start;
+  }
+
+  // Writes the segments' lines through several chains at once; each segment
+  // knows its first key and where its text starts.
+  void buildFromSegments(const Selection &s, char *out) const {
+    struct Lane {
+      const Node *node;
+      std::size_t left;
+      std::uint64_t key;
+      char *out;
+    };
+    constexpr std::size_t kMaxLanes = 64;
+    Lane lanes[kMaxLanes];
+    const std::size_t wanted = list_.tuning().lanes;
+    const std::size_t laneCount = wanted == 0 ? 1 : wanted < kMaxLanes ? wanted : kMaxLanes;
+    const Segment *segments = list_.segments();
+    std::size_t nextSegment = s.firstSegment;
+    std::uint64_t nextKey = 0;
+    char *nextOut = out;
+
+    auto start = [&](Lane &lane) {
+      while (nextSegment < s.endSegment) {
+        const Segment &segment = segments[nextSegment++];
+        if (segment.count == 0)
+          continue;
+        lane = Lane{segment.first, segment.count, nextKey, nextOut};
+        nextOut += ini::linesBytes(nextKey, segment.count, segment.textBytes);
+        nextKey += segment.count;
+        prefetch(segment.first);
+        return true;
+      }
+      return false;
+    };
+
+    std::size_t active = 0;
+    while (active < laneCount && start(lanes[active]))
+      ++active;
+    while (active != 0) {
+      for (std::size_t i = 0; i < active;) {
+        Lane &lane = lanes[i];
+        if (lane.left == 0) {
+          if (!start(lane))
+            lane = lanes[--active];
+          continue;
+        }
+        const Node *node = lane.node;
+        lane.node = node->next;
+        if (--lane.left != 0)
+          prefetch(lane.node);
+        lane.out = ini::putLine(lane.out, lane.key++, node, mayHoldLineFeed_);
+        ++i;
+      }
+    }
+  }
+
+  const WordList &list_;
+  const char *prefix_;
+  std::size_t prefixSize_;
+  bool mayHoldLineFeed_;
+};
+
+} // namespace
+
+ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
+                              std::size_t prefixSize) {
+  if (list.empty())
+    return {ExportResult::emptyList, 0};
+  const IniTextBuilder builder(list, prefix, prefixSize);
+  const Selection selection = builder.select();
+  if (selection.count == 0)
+    return {ExportResult::nothingSelected, 0};
+  if (selection.count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    return {ExportResult::tooLarge, 0};
+  const std::uint64_t size = IniTextBuilder::textBytes(selection);
+  if (size > std::numeric_limits<std::size_t>::max())
+    return {ExportResult::tooLarge, 0};
+
+  char *text = static_cast<char *>(allocateBytes(static_cast<std::size_t>(size)));
+  if (text == nullptr)
+    return {ExportResult::outOfMemory, 0};
+  builder.build(selection, text);
+
+  OutputFile file;
+  ExportResult result{ExportResult::written, selection.count};
+  if (!file.open(path))
+    result = {ExportResult::cannotOpen, 0};
+  else if (!file.writeAndClose(text, static_cast<std::size_t>(size)))
+    result = {ExportResult::writeFailed, 0};
+  freeBytes(text);
+  return result;
+}
+
+} // namespace lexorn

@@ -1,0 +1,99 @@
+// The exported C functions: check the arguments, call the C++ that does the
+// work, and turn every outcome into the documented result code.  Nothing is
+// allowed to throw across this boundary.
+
+#include "lexorn.h"
+
+#include "../iniexport/ini_word_file_writer.h"
+#include "../wordlist/word_file_loader.h"
+#include "../wordlist/word_list.h"
+#include "word_list_instance.h"
+
+#include <cstring>
+
+namespace {
+
+template <typename Work> std::int32_t guarded(std::int32_t onFailure, Work work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return onFailure;
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+LEXORN_API int32_t LEXORN_CALL appendFromFile(const char *path) {
+  if (path == nullptr)
+    return 0;
+  return guarded(0, [&] {
+    return lexorn::loadWordFile(lexorn::wordList(), path) == lexorn::LoadResult::loaded ? 1 : 0;
+  });
+}
+
+LEXORN_API int32_t LEXORN_CALL append(const char *text) {
+  if (text == nullptr)
+    return 0;
+  return guarded(0, [&] { return lexorn::wordList().append(text, std::strlen(text)) ? 1 : 0; });
+}
+
+LEXORN_API int32_t LEXORN_CALL clear(void) {
+  return guarded(1, [] {
+    lexorn::wordList().clear();
+    return 1;
+  });
+}
+
+LEXORN_API int32_t LEXORN_CALL unique(void) {
+  return guarded(1, [] {
+    lexorn::wordList().unique();
+    return 1;
+  });
+}
+
+LEXORN_API int32_t LEXORN_CALL sort(void) {
+  return guarded(1, [] {
+    lexorn::wordList().sort();
+    return 1;
+  });
+}
+
+LEXORN_API int32_t LEXORN_CALL makeLexorn(const char *path, const char *prefix) {
+  if (path == nullptr)
+    return -1;
+  if (prefix == nullptr)
+    prefix = "";
+  return guarded(-1, [&] {
+    const lexorn::ExportResult result =
+        lexorn::writeIniWordFile(lexorn::wordList(), path, prefix, std::strlen(prefix));
+    if (result.kind == lexorn::ExportResult::written)
+      return static_cast<std::int32_t>(result.count);
+    return result.kind == lexorn::ExportResult::nothingSelected ? 0 : -1;
+  });
+}
+
+} // extern "C"
+
+// Every function is exported a second time under its name with one leading
+// underscore.  On ELF the second name is an alias of the first, defined here
+// beside it: one function, one address.  The C++ identifiers are private; the
+// asm labels give the exported names, which C and C++ reserve and so cannot
+// be declared directly.  Windows gets the aliases from the module definition.
+#if defined(__ELF__) && !defined(LEXORN_STATIC)
+
+#define LEXORN_UNDERSCORE_ALIAS(name, params)                                                      \
+  LEXORN_API int32_t LEXORN_CALL underscore_##name params __asm__("_" #name)                       \
+      __attribute__((alias(#name)))
+
+extern "C" {
+LEXORN_UNDERSCORE_ALIAS(appendFromFile, (const char *path));
+LEXORN_UNDERSCORE_ALIAS(append, (const char *text));
+LEXORN_UNDERSCORE_ALIAS(clear, (void));
+LEXORN_UNDERSCORE_ALIAS(unique, (void));
+LEXORN_UNDERSCORE_ALIAS(sort, (void));
+LEXORN_UNDERSCORE_ALIAS(makeLexorn, (const char *path, const char *prefix));
+}
+
+#endif

@@ -1,0 +1,37 @@
+#pragma once
+
+// Fault injection for tests.  A build with LEXORN_FAULT_INJECTION lets a test
+// make a chosen allocation, read or close fail, so that every failure path can
+// be driven on purpose.  In every other build the checks compile to `false`.
+
+#include <cstddef>
+
+namespace lexorn::faults {
+
+#if defined(LEXORN_FAULT_INJECTION)
+
+struct Plan {
+  // 1-based number of the allocation that fails, counted from the last
+  // reset; 0 lets every allocation succeed.
+  long failAllocation = 0;
+  long allocations = 0;
+  // Reads that succeed before every further read fails; negative: none fails.
+  long readsBeforeFailure = -1;
+  bool failClose = false;
+};
+
+Plan &plan();
+inline void reset() { plan() = Plan{}; }
+bool allocationFails();
+bool readFails();
+bool closeFails();
+
+#else
+
+inline bool allocationFails() { return false; }
+inline bool readFails() { return false; }
+inline bool closeFails() { return false; }
+
+#endif
+
+} // namespace lexorn::faults

@@ -1,0 +1,60 @@
+#include "node_arena.h"
+
+#include "memory.h"
+
+namespace lexorn {
+
+namespace {
+constexpr std::size_t blockHeader() {
+  return (sizeof(void *) + alignof(Node *) - 1) & ~(alignof(Node *) - 1);
+}
+} // namespace
+
+Node *NodeArena::allocate(std::uint32_t size) noexcept {
+  const std::size_t bytes = Node::footprint(size);
+  if (!pooled(size))
+    return static_cast<Node *>(allocateBytes(bytes));
+
+  Node *&reusable = freeNodes_[bytes / alignof(Node *)];
+  if (reusable != nullptr) {
+    Node *node = reusable;
+    reusable = node->next;
+    return node;
+  }
+  if (static_cast<std::size_t>(limit_ - cursor_) < bytes) {
+    auto *block = static_cast<Block *>(allocateBytes(kBlockBytes));
+    if (block == nullptr)
+      return nullptr;
+    block->next = blocks_;
+    blocks_ = block;
+    cursor_ = reinterpret_cast<char *>(block) + blockHeader();
+    limit_ = reinterpret_cast<char *>(block) + kBlockBytes;
+  }
+  Node *node = reinterpret_cast<Node *>(cursor_);
+  cursor_ += bytes;
+  return node;
+}
+
+void NodeArena::release(Node *node) noexcept {
+  const std::size_t bytes = Node::footprint(node->size);
+  if (!pooled(node->size)) {
+    freeBytes(node);
+    return;
+  }
+  Node *&reusable = freeNodes_[bytes / alignof(Node *)];
+  node->next = reusable;
+  reusable = node;
+}
+
+void NodeArena::releaseAll() noexcept {
+  while (blocks_ != nullptr) {
+    Block *next = blocks_->next;
+    freeBytes(blocks_);
+    blocks_ = next;
+  }
+  cursor_ = limit_ = nullptr;
+  for (Node *&head : freeNodes_)
+    head = nullptr;
+}
+
+} // namespace lexorn

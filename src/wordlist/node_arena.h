@@ -1,0 +1,46 @@
+#pragma once
+
+#include "node.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lexorn {
+
+// Hands out nodes from large blocks in the order they are asked for, so that
+// a list built by appending lies in memory in list order.  A released node
+// goes to a free list of its size class and is reused by the next node of that
+// size; the blocks themselves are returned by releaseAll().  Nodes too large
+// for a block get an allocation of their own, returned at once on release.
+class NodeArena {
+public:
+  NodeArena() = default;
+  NodeArena(const NodeArena &) = delete;
+  NodeArena &operator=(const NodeArena &) = delete;
+  ~NodeArena() { releaseAll(); }
+
+  // A node with room for `size` entry bytes, or null when memory runs out.
+  Node *allocate(std::uint32_t size) noexcept;
+  void release(Node *node) noexcept;
+  // Frees every block; nodes with an allocation of their own must have been
+  // released first.
+  void releaseAll() noexcept;
+
+  static bool pooled(std::uint32_t size) { return Node::footprint(size) <= kLargestPooled; }
+
+private:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kLargestPooled = 4096;
+  static constexpr std::size_t kClassCount = kLargestPooled / alignof(Node *) + 1;
+
+  struct Block {
+    Block *next;
+  };
+
+  Block *blocks_ = nullptr;
+  char *cursor_ = nullptr;
+  char *limit_ = nullptr;
+  Node *freeNodes_[kClassCount] = {};
+};
+
+} // namespace lexorn

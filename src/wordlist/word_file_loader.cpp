@@ -1,0 +1,124 @@
+// The word-file format: bytes split into lines at LF.  Every CR is dropped
+// before lines are formed, the first 0x1A ends the input, lines are taken in
+// pieces of at most 999 bytes (the LF included), a piece counts only up to
+// its first NUL, its LF is removed and an empty piece is skipped.  These are
+// the rules of a 1000-byte fgets() over a text-mode stream, applied here to
+// large blocks so that every platform gives the same entries.
+
+#include "word_file_loader.h"
+
+#include "file.h"
+#include "memory.h"
+
+#include <cstring>
+
+namespace lexorn {
+
+namespace {
+
+constexpr std::size_t kPieceBytes = 999;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr char kEndMark = 0x1A;
+
+// Removes every CR from [begin, end) and returns the new end.
+char *dropCarriageReturns(char *begin, char *end) {
+  char *cr = static_cast<char *>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+  if (cr == nullptr)
+    return end;
+  char *out = cr;
+  for (const char *in = cr + 1; in < end; ++in)
+    if (*in != '\r')
+      *out++ = *in;
+  return out;
+}
+
+class PieceReader {
+public:
+  PieceReader(WordList &list, char *buffer) : list_(list), buffer_(buffer) {}
+
+  // Reads the whole file, appending as it goes.
+  LoadResult readAll(InputFile &file) {
+    std::size_t carried = 0;
+    bool ended = false;
+    while (!ended) {
+      char *fresh = buffer_ + carried;
+      std::size_t got = 0;
+      if (!file.read(fresh, kBlockBytes, got))
+        return LoadResult::readError;
+      char *end = fresh + got;
+      if (char *mark = static_cast<char *>(std::memchr(fresh, kEndMark, got))) {
+        end = mark;
+        ended = true;
+      }
+      end = dropCarriageReturns(fresh, end);
+      ended = ended || file.atEnd();
+
+      const char *rest = nullptr;
+      if (!appendPieces(buffer_, end, ended, rest))
+        return LoadResult::outOfMemory;
+      // Less than one piece is left; it moves to the front of the buffer.
+      carried = static_cast<std::size_t>(end - rest);
+      std::memmove(buffer_, rest, carried);
+    }
+    return LoadResult::loaded;
+  }
+
+private:
+  // Appends every whole piece in [begin, end); at the end of the input the
+  // last, partial one too.  `rest` is set to the first byte not taken.
+  bool appendPieces(const char *begin, const char *end, bool atEnd, const char *&rest) {
+    const bool hasNul = std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)) != nullptr;
+    const char *at = begin;
+    while (at < end) {
+      const std::size_t left = static_cast<std::size_t>(end - at);
+      const std::size_t window = left < kPieceBytes ? left : kPieceBytes;
+      const char *lf = static_cast<const char *>(std::memchr(at, '\n', window));
+      const char *pieceEnd;
+      if (lf != nullptr)
+        pieceEnd = lf + 1;
+      else if (left >= kPieceBytes || atEnd)
+        pieceEnd = at + window;
+      else
+        break;
+      if (!appendPiece(at, static_cast<std::size_t>(pieceEnd - at), hasNul))
+        return false;
+      at = pieceEnd;
+    }
+    rest = at;
+    return true;
+  }
+
+  bool appendPiece(const char *piece, std::size_t size, bool mayHoldNul) {
+    if (mayHoldNul) {
+      if (const void *nul = std::memchr(piece, '\0', size))
+        size = static_cast<std::size_t>(static_cast<const char *>(nul) - piece);
+    }
+    if (size != 0 && piece[size - 1] == '\n')
+      --size;
+    return size == 0 || list_.appendLine(piece, size);
+  }
+
+  WordList &list_;
+  char *buffer_;
+};
+
+} // namespace
+
+LoadResult loadWordFile(WordList &list, const char *path) {
+  InputFile file;
+  if (!file.open(path))
+    return LoadResult::cannotOpen;
+  // Room for one block behind the part of a piece carried over.
+  char *buffer = static_cast<char *>(allocateBytes(kPieceBytes + kBlockBytes));
+  if (buffer == nullptr)
+    return LoadResult::outOfMemory;
+
+  const WordList::Mark mark = list.mark();
+  const LoadResult result = PieceReader(list, buffer).readAll(file);
+  freeBytes(buffer);
+  if (result != LoadResult::loaded)
+    list.rollback(mark);
+  return result;
+}
+
+} // namespace lexorn

@@ -1,0 +1,195 @@
+#include "word_list.h"
+
+#include <cstring>
+#include <limits>
+
+namespace lexorn {
+
+bool WordList::append(const char *bytes, std::size_t size) {
+  return appendNode(bytes, size, countLineFeeds(bytes, size));
+}
+
+bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds) {
+  if (size > std::numeric_limits<std::uint32_t>::max() - Node::footprint(0))
+    return false;
+  const auto size32 = static_cast<std::uint32_t>(size);
+  Node *node = arena_.allocate(size32);
+  if (node == nullptr)
+    return false;
+  node->size = size32;
+  char *data = node->data();
+  if (size < Node::kKeyBytes)
+    std::memset(data + size, 0, Node::kKeyBytes - size);
+  std::memcpy(data, bytes, size);
+
+  node->next = nullptr;
+  node->prev = tail_;
+  if (tail_ != nullptr)
+    tail_->next = node;
+  else
+    head_ = node;
+  tail_ = node;
+
+  ++count_;
+  textBytes_ += size + lineFeeds;
+  lineFeeds_ += lineFeeds;
+  if (!NodeArena::pooled(size32))
+    ++largeNodes_;
+  sorted_ = false;
+  return true;
+}
+
+std::size_t WordList::lineFeedsOf(const Node *node) const {
+  return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size);
+}
+
+void WordList::unlink(Node *node) {
+  if (node->prev != nullptr)
+    node->prev->next = node->next;
+  else
+    head_ = node->next;
+  if (node->next != nullptr)
+    node->next->prev = node->prev;
+  else
+    tail_ = node->prev;
+  release(node);
+}
+
+void WordList::release(Node *node) {
+  const std::size_t lineFeeds = lineFeedsOf(node);
+  --count_;
+  textBytes_ -= node->size + lineFeeds;
+  lineFeeds_ -= lineFeeds;
+  if (!NodeArena::pooled(node->size))
+    --largeNodes_;
+  arena_.release(node);
+}
+
+void WordList::clear() {
+  // Only nodes with an allocation of their own need a walk; the blocks that
+  // hold every other node go back in one sweep.
+  for (Node *node = head_; node != nullptr && largeNodes_ != 0;) {
+    Node *next = node->next;
+    if (!NodeArena::pooled(node->size)) {
+      arena_.release(node);
+      --largeNodes_;
+    }
+    node = next;
+  }
+  arena_.releaseAll();
+  head_ = tail_ = nullptr;
+  count_ = textBytes_ = lineFeeds_ = largeNodes_ = 0;
+  sorted_ = false;
+  segmentCount_ = 0;
+}
+
+void WordList::rollback(const Mark &mark) {
+  while (tail_ != mark.tail)
+    unlink(tail_);
+  sorted_ = mark.sorted;
+}
+
+void WordList::unique() {
+  if (count_ < 2)
+    return;
+  if (sorted_)
+    uniqueSorted();
+  else
+    uniqueUnsorted();
+}
+
+// Every entry equal to the last one kept is dropped; that is the same as
+// dropping every entry equal to the one right before it.
+void WordList::uniqueUnsorted() {
+  Node *reference = head_;
+  for (Node *node = reference->next; node != nullptr;) {
+    Node *next = node->next;
+    prefetch(next);
+    if (sameEntry(node, reference))
+      unlink(node);
+    else
+      reference = node;
+    node = next;
+  }
+}
+
+// On a sorted list each segment is thinned on its own, several segments side
+// by side so that their node loads overlap.  Whether a segment's first node
+// repeats the node before it is settled before anything is unlinked.
+void WordList::uniqueSorted() {
+  for (std::size_t i = 0; i < segmentCount_; ++i) {
+    Segment &segment = segments_[i];
+    segment.repeatsPrevious = segment.first != nullptr && segment.first->prev != nullptr &&
+                              sameEntry(segment.first, segment.first->prev);
+  }
+
+  struct Lane {
+    Segment *segment;
+    Node *reference;
+    Node *node;
+    Node *firstKept;
+    std::size_t left;
+  };
+  constexpr std::size_t kMaxLanes = 64;
+  Lane lanes[kMaxLanes];
+  const std::size_t laneCount = tuning_.lanes < kMaxLanes ? tuning_.lanes : kMaxLanes;
+  std::size_t nextSegment = 0;
+  std::size_t active = 0;
+
+  auto start = [&](Lane &lane) {
+    while (nextSegment < segmentCount_) {
+      Segment &segment = segments_[nextSegment++];
+      if (segment.count == 0)
+        continue;
+      lane.segment = &segment;
+      lane.reference = segment.first;
+      lane.node = segment.first->next;
+      lane.firstKept = segment.repeatsPrevious ? nullptr : segment.first;
+      lane.left = segment.count - 1;
+      if (lane.left != 0)
+        prefetch(lane.node);
+      return true;
+    }
+    return false;
+  };
+  auto finish = [&](Lane &lane) {
+    Segment &segment = *lane.segment;
+    if (segment.repeatsPrevious) {
+      segment.textBytes -= segment.first->size + lineFeedsOf(segment.first);
+      --segment.count;
+      unlink(segment.first);
+    }
+    segment.first = segment.count == 0 ? nullptr : lane.firstKept;
+  };
+
+  while (active < laneCount && start(lanes[active]))
+    ++active;
+  while (active != 0) {
+    for (std::size_t i = 0; i < active;) {
+      Lane &lane = lanes[i];
+      if (lane.left == 0) {
+        finish(lane);
+        if (!start(lane))
+          lane = lanes[--active];
+        continue;
+      }
+      Node *node = lane.node;
+      lane.node = node->next;
+      --lane.left;
+      if (lane.left != 0)
+        prefetch(lane.node);
+      if (sameEntry(node, lane.reference)) {
+        lane.segment->textBytes -= node->size + lineFeedsOf(node);
+        --lane.segment->count;
+        unlink(node);
+      } else {
+        lane.reference = node;
+        if (lane.firstKept == nullptr)
+          lane.firstKept = node;
+      }
+      ++i;
+    }
+  }
+}
+
+} // namespace lexorn

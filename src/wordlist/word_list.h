@@ -1,0 +1,97 @@
+#pragma once
+
+#include "node.h"
+#include "node_arena.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lexorn {
+
+// A stretch of the sorted list: `count` nodes from `first` on, all with the
+// same leading byte.  Segments let long walks over a sorted list follow many
+// independent chains at once, and let a prefix start at its own leading byte.
+struct Segment {
+  Node *first;
+  std::size_t count;
+  std::size_t textBytes; // entry bytes plus one per LF
+  bool repeatsPrevious;  // scratch for unique()
+};
+
+// Sizes the sort and the segment index work with.  Tests shrink them to drive
+// every path with a few entries.
+struct ListTuning {
+  std::size_t runLength = 8192; // nodes sorted together while they fit in cache
+  std::size_t fanIn = 4096;     // runs merged in one pass
+  std::size_t segments = 4096;  // segments aimed at by sort()
+  std::size_t lanes = 16;       // chains walked side by side
+};
+
+// The word list: a doubly linked list of entries held by value, in the order
+// they were added until sort() reorders them.
+class WordList {
+public:
+  static constexpr std::size_t kMaxSegments = 4096 + 257;
+
+  WordList() = default;
+  WordList(const WordList &) = delete;
+  WordList &operator=(const WordList &) = delete;
+  ~WordList() { clear(); }
+
+  // Appends a copy of the bytes; false, with nothing added, when memory runs
+  // out or the entry is too long to hold.
+  bool append(const char *bytes, std::size_t size);
+  // The same for bytes known to hold no LF.
+  bool appendLine(const char *bytes, std::size_t size) { return appendNode(bytes, size, 0); }
+  void clear();
+  void sort();
+  void unique();
+
+  // A point to return to: rollback() drops every entry appended since.
+  struct Mark {
+    Node *tail;
+    std::size_t count;
+    bool sorted;
+  };
+  Mark mark() const { return Mark{tail_, count_, sorted_}; }
+  void rollback(const Mark &mark);
+
+  Node *front() const { return head_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Bytes of all entries, plus one for each LF among them.
+  std::size_t textBytes() const { return textBytes_; }
+  bool hasLineFeeds() const { return lineFeeds_ != 0; }
+
+  // Valid only while sorted() holds: segments in list order.
+  bool sorted() const { return sorted_; }
+  const Segment *segments() const { return segments_; }
+  std::size_t segmentCount() const { return segmentCount_; }
+
+  ListTuning &tuning() { return tuning_; }
+  const ListTuning &tuning() const { return tuning_; }
+
+private:
+  bool appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds);
+  void unlink(Node *node);
+  void release(Node *node);
+  std::size_t lineFeedsOf(const Node *node) const;
+  void uniqueUnsorted();
+  void uniqueSorted();
+
+  friend class MergeSort;
+
+  Node *head_ = nullptr;
+  Node *tail_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t textBytes_ = 0;
+  std::size_t lineFeeds_ = 0;
+  std::size_t largeNodes_ = 0;
+  bool sorted_ = false;
+  std::size_t segmentCount_ = 0;
+  Segment segments_[kMaxSegments] = {};
+  ListTuning tuning_;
+  NodeArena arena_;
+};
+
+} // namespace lexorn
