@@ -1,0 +1,140 @@
+// Running out of memory and failing I/O: every call gives its documented
+// result and leaves the list exactly as it was.
+
+#include "lexorn.h"
+#include "support/files.h"
+#include "support/list_inspection.h"
+#include "surface/word_list_instance.h"
+#include "wordlist/faults.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lexorn::testing {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class Faults : public ::testing::Test {
+protected:
+  void SetUp() override {
+    faults::reset();
+    ::clear();
+  }
+  void TearDown() override {
+    faults::reset();
+    ::clear();
+  }
+  static Entries entries() { return entriesOf(wordList()); }
+
+  // Fills the list with a few entries, sorted or not, so that "unchanged"
+  // means more than "still empty".
+  static void fillList(bool sorted) {
+    for (const char *entry : {"m", "c", "x", "c"})
+      ASSERT_EQ(::append(entry), 1);
+    if (sorted)
+      ::sort();
+  }
+
+  // Runs `call` with the n-th allocation failing, for n = 1, 2, ... until
+  // a run needs fewer allocations than n; each failing run must give
+  // `failure` and leave the list unchanged.  Returns the runs that failed.
+  template <typename Call> long everyAllocationFails(Call call, long failure, long success) {
+    for (long n = 1;; ++n) {
+      const Entries before = entries();
+      faults::plan().allocations = 0;
+      faults::plan().failAllocation = n;
+      const long result = call();
+      const bool hit = faults::plan().allocations >= n;
+      faults::plan().failAllocation = 0;
+      if (!hit) {
+        EXPECT_EQ(result, success) << "with no failure";
+        return n - 1;
+      }
+      EXPECT_EQ(result, failure) << "allocation " << n;
+      EXPECT_EQ(entries(), before) << "allocation " << n;
+      expectConsistent(wordList());
+      if (::testing::Test::HasFailure())
+        return n;
+    }
+  }
+
+  TempDir dir;
+};
+
+TEST_F(Faults, AppendOutOfMemory) {
+  fillList(false);
+  ::clear(); // the arena holds no block now, so the next entry needs one
+  EXPECT_EQ(everyAllocationFails([] { return ::append("entry"); }, 0, 1), 1);
+  const std::string huge(10000, 'h'); // a node of its own
+  EXPECT_EQ(everyAllocationFails([&] { return ::append(huge.c_str()); }, 0, 1), 1);
+  EXPECT_EQ(entries(), (Entries{"entry", huge}));
+}
+
+TEST_F(Faults, AppendFromFileOutOfMemory) {
+  std::string big;
+  while (big.size() < 5 * (std::size_t{1} << 20))
+    big += "word" + std::to_string(big.size()) + "\r\n";
+  writeFile(dir.file("small.txt"), "b\na\n");
+  writeFile(dir.file("big.txt"), big);
+  for (bool sorted : {false, true}) {
+    ::clear();
+    fillList(sorted);
+    for (const char *name : {"small.txt", "big.txt"}) {
+      const std::string path = dir.file(name);
+      const long failures =
+          everyAllocationFails([&] { return ::appendFromFile(path.c_str()); }, 0, 1);
+      EXPECT_GE(failures, 1) << name;
+    }
+    if (sorted) {
+      // After a rolled back load the list still sorts and writes correctly.
+      ::sort();
+      EXPECT_EQ(::makeLexorn(dir.file("o.ini").c_str(), "c"), 2);
+    }
+  }
+}
+
+TEST_F(Faults, MakeLexornOutOfMemoryTouchesNoFile) {
+  fillList(true);
+  const std::string path = dir.file("out.ini");
+  writeFile(path, "old");
+  EXPECT_EQ(everyAllocationFails(
+                [&] {
+                  const long r = ::makeLexorn(path.c_str(), "");
+                  if (r < 0) {
+                    EXPECT_EQ(readFile(path), "old");
+                  }
+                  return r;
+                },
+                -1, 4),
+            1);
+}
+
+TEST_F(Faults, ReadErrorPartWayLeavesListAsItWas) {
+  std::string big;
+  while (big.size() < 3 * (std::size_t{1} << 20))
+    big += "entry\n";
+  writeFile(dir.file("big.txt"), big);
+  fillList(false);
+  const Entries before = entries();
+  faults::plan().readsBeforeFailure = 1; // the first block arrives, the second fails
+  EXPECT_EQ(::appendFromFile(dir.file("big.txt").c_str()), 0);
+  EXPECT_EQ(entries(), before);
+  faults::plan().readsBeforeFailure = -1;
+  EXPECT_EQ(::appendFromFile(dir.file("big.txt").c_str()), 1);
+}
+
+TEST_F(Faults, WriteOrCloseFailureIsMinusOne) {
+  fillList(false);
+  EXPECT_EQ(::makeLexorn("/dev/full", ""), -1);
+  faults::plan().failClose = true;
+  EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), -1);
+  faults::plan().failClose = false;
+  EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), 4);
+  EXPECT_EQ(entries(), (Entries{"m", "c", "x", "c"}));
+}
+
+} // namespace
+} // namespace lexorn::testing

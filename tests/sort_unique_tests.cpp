@@ -1,0 +1,205 @@
+#include "support/list_inspection.h"
+#include "support/reference_model.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lexorn::testing {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+std::unique_ptr<WordList> listOf(const Entries &entries, ListTuning tuning = {}) {
+  auto list = std::make_unique<WordList>();
+  list->tuning() = tuning;
+  for (const std::string &entry : entries)
+    EXPECT_TRUE(list->append(entry.data(), entry.size()));
+  return list;
+}
+
+// Small sizes that drive every merge level, several segments per leading
+// byte and lanes that run out at different times.
+ListTuning tinyTuning() { return ListTuning{2, 3, 3, 2}; }
+
+struct OrderCase {
+  const char *name;
+  Entries input;
+  Entries sorted;
+  Entries unique;           // unique() alone
+  Entries sortedThenUnique; // sort(), then unique()
+};
+
+void PrintTo(const OrderCase &c, std::ostream *out) { *out << c.name; }
+
+const OrderCase kOrderCases[] = {
+    {"Empty", {}, {}, {}, {}},
+    {"Single", {"x"}, {"x"}, {"x"}, {"x"}},
+    {"ByteOrder",
+     {"b", "B", "a", "ab", "A", ""},
+     {"", "A", "B", "a", "ab", "b"},
+     {"b", "B", "a", "ab", "A", ""},
+     {"", "A", "B", "a", "ab", "b"}},
+    {"HighBytesAfterAscii",
+     {"\xe9t\xe9", "z", "\xff", "\x80"},
+     {"z", "\x80", "\xe9t\xe9", "\xff"},
+     {"\xe9t\xe9", "z", "\xff", "\x80"},
+     {"z", "\x80", "\xe9t\xe9", "\xff"}},
+    {"OnlyNeighboursDropped",
+     {"a", "a", "b", "a"},
+     {"a", "a", "a", "b"},
+     {"a", "b", "a"},
+     {"a", "b"}},
+    {"EmptyEntriesInARow", {"", "", "", "x", ""}, {"", "", "", "", "x"}, {"", "x", ""}, {"", "x"}},
+    {"CaseMatters",
+     {"apple", "Apple", "apple"},
+     {"Apple", "apple", "apple"},
+     {"apple", "Apple", "apple"},
+     {"Apple", "apple"}},
+    {"LeadingPartFirst",
+     {"abcdefghij", "abcdefgh", "abcdefghi", "abcdefg", "abcdefgh"},
+     {"abcdefg", "abcdefgh", "abcdefgh", "abcdefghi", "abcdefghij"},
+     {"abcdefghij", "abcdefgh", "abcdefghi", "abcdefg", "abcdefgh"},
+     {"abcdefg", "abcdefgh", "abcdefghi", "abcdefghij"}},
+    {"DifferAfterEightBytes",
+     {"prefix12b", "prefix12a", "prefix12\xe9", "prefix12"},
+     {"prefix12", "prefix12a", "prefix12b", "prefix12\xe9"},
+     {"prefix12b", "prefix12a", "prefix12\xe9", "prefix12"},
+     {"prefix12", "prefix12a", "prefix12b", "prefix12\xe9"}},
+    {"LineFeedsAndSpaces",
+     {"b\nx", " a", "b\n", "\t"},
+     {"\t", " a", "b\n", "b\nx"},
+     {"b\nx", " a", "b\n", "\t"},
+     {"\t", " a", "b\n", "b\nx"}},
+};
+
+class OrderCases : public ::testing::TestWithParam<std::tuple<OrderCase, bool>> {};
+
+TEST_P(OrderCases, SortAndUnique) {
+  const OrderCase &c = std::get<0>(GetParam());
+  const ListTuning tuning = std::get<1>(GetParam()) ? tinyTuning() : ListTuning{};
+
+  auto sorted = listOf(c.input, tuning);
+  sorted->sort();
+  EXPECT_EQ(entriesOf(*sorted), c.sorted);
+  expectConsistent(*sorted);
+  sorted->unique();
+  EXPECT_EQ(entriesOf(*sorted), c.sortedThenUnique);
+  expectConsistent(*sorted);
+
+  auto unsorted = listOf(c.input, tuning);
+  unsorted->unique();
+  EXPECT_EQ(entriesOf(*unsorted), c.unique);
+  expectConsistent(*unsorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, OrderCases,
+                         ::testing::Combine(::testing::ValuesIn(kOrderCases), ::testing::Bool()),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_Tiny" : "_Default");
+                         });
+
+std::string randomEntry(std::mt19937 &random) {
+  static const std::vector<std::string> stems = {
+      "", "a", "ab", "abc", "abcdefgh", "abcdefghij", "B", "\xe9", "z", "zz\n", "apple", "apples"};
+  std::string entry = stems[random() % stems.size()];
+  if (random() % 4 == 0)
+    entry += static_cast<char>('a' + random() % 3);
+  return entry;
+}
+
+// Equal entries keep their order: nodes are identities, so the test follows
+// them rather than their text.
+TEST(MergeSort, StableAndByteOrderedAtEverySize) {
+  std::mt19937 random(7);
+  const ListTuning tunings[] = {tinyTuning(), ListTuning{1, 2, 1, 1}, ListTuning{4, 5, 7, 3},
+                                ListTuning{}};
+  for (const ListTuning &tuning : tunings) {
+    for (std::size_t size : {2u, 3u, 7u, 64u, 65u, 500u, 3000u}) {
+      Entries input;
+      for (std::size_t i = 0; i < size; ++i)
+        input.push_back(randomEntry(random));
+      auto list = listOf(input, tuning);
+      std::map<const Node *, std::size_t> position;
+      std::size_t at = 0;
+      for (const Node *node = list->front(); node != nullptr; node = node->next)
+        position[node] = at++;
+
+      list->sort();
+
+      ReferenceModel model{input};
+      model.sort();
+      ASSERT_EQ(entriesOf(*list), model.entries) << "size " << size;
+      for (const Node *node = list->front(); node->next != nullptr; node = node->next)
+        if (sameEntry(node, node->next)) {
+          ASSERT_LT(position[node], position[node->next]) << "equal entries swapped";
+        }
+      expectConsistent(*list);
+    }
+  }
+}
+
+TEST(MergeSort, SortedListIsLeftAsItIs) {
+  auto list = listOf({"b", "a", "a"});
+  list->sort();
+  const Node *first = list->front();
+  list->sort();
+  EXPECT_EQ(list->front(), first);
+  EXPECT_EQ(entriesOf(*list), (Entries{"a", "a", "b"}));
+}
+
+// unique() works segment by segment on a sorted list; runs of equal entries
+// that cross segments, fill whole segments or start the list must still
+// shrink to one.
+TEST(Unique, SortedRunsAcrossSegments) {
+  std::mt19937 random(11);
+  for (const ListTuning &tuning : {tinyTuning(), ListTuning{2, 2, 50, 4}, ListTuning{}}) {
+    for (int round = 0; round < 30; ++round) {
+      Entries input;
+      const std::size_t size = 1 + random() % 400;
+      for (std::size_t i = 0; i < size; ++i)
+        input.push_back(random() % 3 == 0 ? randomEntry(random)
+                                          : std::string(1 + random() % 3, 'q'));
+      auto list = listOf(input, tuning);
+      ReferenceModel model{input};
+      list->sort();
+      model.sort();
+      list->unique();
+      model.unique();
+      ASSERT_EQ(entriesOf(*list), model.entries);
+      expectConsistent(*list);
+      list->unique();
+      ASSERT_EQ(entriesOf(*list), model.entries) << "a second unique() changes nothing";
+    }
+  }
+}
+
+TEST(WordList, AppendAfterSortKeepsEverything) {
+  auto list = listOf({"b", "a"});
+  list->sort();
+  ASSERT_TRUE(list->append("0", 1));
+  EXPECT_FALSE(list->sorted());
+  EXPECT_EQ(entriesOf(*list), (Entries{"a", "b", "0"}));
+  list->sort();
+  EXPECT_EQ(entriesOf(*list), (Entries{"0", "a", "b"}));
+}
+
+TEST(WordList, ClearEmptiesAndStaysUsable) {
+  auto list = listOf({"x", std::string(10000, 'L'), "y"});
+  list->sort();
+  list->clear();
+  EXPECT_TRUE(list->empty());
+  EXPECT_EQ(list->front(), nullptr);
+  EXPECT_FALSE(list->sorted());
+  ASSERT_TRUE(list->append("z", 1));
+  EXPECT_EQ(entriesOf(*list), Entries{"z"});
+  expectConsistent(*list);
+}
+
+} // namespace
+} // namespace lexorn::testing

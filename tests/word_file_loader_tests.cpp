@@ -1,0 +1,162 @@
+#include "support/files.h"
+#include "support/list_inspection.h"
+#include "support/reference_model.h"
+#include "wordlist/word_file_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lexorn::testing {
+namespace {
+
+struct LoaderCase {
+  const char *name;
+  std::string file;
+  std::vector<std::string> entries;
+};
+
+void PrintTo(const LoaderCase &c, std::ostream *out) { *out << c.name; }
+
+std::string bytes(std::size_t count, char c) { return std::string(count, c); }
+
+const LoaderCase kLoaderCases[] = {
+    {"LfLines", "apple\nbanana\n", {"apple", "banana"}},
+    {"CrLfLines", "apple\r\nbanana\r\n", {"apple", "banana"}},
+    {"LastLineWithoutLf", "apple\nbanana", {"apple", "banana"}},
+    {"BlankLinesSkipped", "\n\napple\n\r\n\nbanana\n\n", {"apple", "banana"}},
+    {"SpacesAndTabsKept", "  \n a b \t\n", {"  ", " a b \t"}},
+    {"LoneCrJoinsWords", "ab\rcd\n", {"abcd"}},
+    {"CrAnywhereDropped", "\ra\rb\r\r\n\rc", {"ab", "c"}},
+    {"EndMarkFirst",
+     "\x1a"
+     "apple\n",
+     {}},
+    {"EndMarkInLine",
+     "apple\nban\x1a"
+     "ana\ncherry\n",
+     {"apple", "ban"}},
+    {"NulCutsLine", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+    {"NulFirst", std::string("\0abc\nxyz\n", 9), {"xyz"}},
+    {"EmptyFile", "", {}},
+    {"OnlyLineEnds", "\r\n\n\r\n", {}},
+    {"OnlyCrs", "\r\r\r\r", {}},
+    {"OnlyEndMarks", "\x1a\x1a\x1a", {}},
+    {"HighBytes", "\xe9t\xe9\n\xff\x80\n", {"\xe9t\xe9", "\xff\x80"}},
+    {"Duplicates", "a\na\n", {"a", "a"}},
+    {"Line998", bytes(998, 'a') + "\n", {bytes(998, 'a')}},
+    {"Line999", bytes(999, 'a') + "\n", {bytes(999, 'a')}},
+    {"Line1000", bytes(1000, 'a') + "\n", {bytes(999, 'a'), "a"}},
+    {"Line1997", bytes(1997, 'a') + "\nz", {bytes(999, 'a'), bytes(998, 'a'), "z"}},
+    {"Line1998", bytes(1998, 'a') + "\nz", {bytes(999, 'a'), bytes(999, 'a'), "z"}},
+    {"Line2500NoLf", bytes(2500, 'a'), {bytes(999, 'a'), bytes(999, 'a'), bytes(502, 'a')}},
+    {"CrsDoNotCountTowardPieces", bytes(998, 'a') + "\r\r\n", {bytes(998, 'a')}},
+    {"CrAtPieceBoundary", bytes(998, 'a') + "\rbb\n", {bytes(998, 'a') + "b", "b"}},
+    {"NulInSecondPiece",
+     bytes(999, 'a') + std::string("x\0y\nz\n", 6),
+     {bytes(999, 'a'), "x", "z"}},
+    {"NulPieceAfterFullPiece", bytes(999, 'a') + std::string("\0y\n", 3), {bytes(999, 'a')}},
+};
+
+class LoaderCases : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderCases, AppendsExactlyTheseEntries) {
+  const LoaderCase &c = GetParam();
+  TempDir dir;
+  writeFile(dir.file("words.txt"), c.file);
+  auto list = std::make_unique<WordList>();
+  ASSERT_TRUE(list->append("first", 5));
+
+  EXPECT_EQ(loadWordFile(*list, dir.file("words.txt").c_str()), LoadResult::loaded);
+
+  std::vector<std::string> expected{"first"};
+  expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+  EXPECT_EQ(entriesOf(*list), expected);
+  EXPECT_EQ(ReferenceModel::wordFileEntries(c.file), c.entries) << "the model disagrees";
+  expectConsistent(*list);
+}
+
+INSTANTIATE_TEST_SUITE_P(WordFile, LoaderCases, ::testing::ValuesIn(kLoaderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WordFileLoader, CannotOpenLeavesListAlone) {
+  TempDir dir;
+  auto list = std::make_unique<WordList>();
+  ASSERT_TRUE(list->append("kept", 4));
+  EXPECT_EQ(loadWordFile(*list, dir.file("missing.txt").c_str()), LoadResult::cannotOpen);
+  EXPECT_EQ(loadWordFile(*list, dir.path().c_str()), LoadResult::cannotOpen) << "a directory";
+  EXPECT_EQ(entriesOf(*list), std::vector<std::string>{"kept"});
+}
+
+TEST(WordFileLoader, SameFileTwiceAppendsTwice) {
+  TempDir dir;
+  writeFile(dir.file("w.txt"), "x\ny\n");
+  auto list = std::make_unique<WordList>();
+  ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str()), LoadResult::loaded);
+  ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str()), LoadResult::loaded);
+  EXPECT_EQ(entriesOf(*list), (std::vector<std::string>{"x", "y", "x", "y"}));
+}
+
+// The loader reads in blocks of 1 MiB; pieces, CRs, NULs and the end mark
+// must come out the same wherever a block ends.
+TEST(WordFileLoader, BlockBoundariesChangeNothing) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  const std::vector<std::string> tails = {
+      bytes(2500, 'x') + "\n",
+      bytes(998, 'x') + "\r\n",
+      "ab\rcd\n",
+      std::string("ab\0cd\n", 6),
+      "word\x1a"
+      "after\n",
+      "\r\r\r\n",
+      bytes(999, 'x') + "\n" + "y\n",
+      bytes(1000, 'x') + "\r\n",
+  };
+  const long shifts[] = {-1001, -1000, -999, -998, -501, -2, -1, 0, 1, 2, 998, 999};
+  TempDir dir;
+  for (const std::string &tail : tails) {
+    for (long shift : shifts) {
+      // Lines of 9 bytes up to the chosen offset, then the tail.
+      const std::size_t at = static_cast<std::size_t>(static_cast<long>(kBlock) + shift);
+      std::string file;
+      while (file.size() + 10 <= at)
+        file += "filler12\n";
+      file += bytes(at - file.size(), 'f');
+      file += tail;
+      file += "last\n";
+      writeFile(dir.file("w.txt"), file);
+      auto list = std::make_unique<WordList>();
+      ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str()), LoadResult::loaded);
+      ASSERT_EQ(entriesOf(*list), ReferenceModel::wordFileEntries(file))
+          << "shift " << shift << ", tail of " << tail.size() << " bytes";
+    }
+  }
+}
+
+TEST(WordFileLoader, RandomFilesMatchTheModel) {
+  std::mt19937 random(20261222);
+  const char alphabet[] = {'a', 'b', '\n', '\n', '\r', '\0', '\xe9', ' ', '\x1a'};
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    std::string file;
+    const std::size_t size = random() % 2 == 0 ? random() % 3000 : random() % 2500000;
+    const int endMarkOdds = round % 4 == 0 ? 9 : 8; // most files hold no 0x1A
+    while (file.size() < size) {
+      const std::size_t run = random() % 1200;
+      const char c = alphabet[random() % endMarkOdds];
+      file.append(random() % 3 == 0 ? run : 1, c);
+      file += random() % 2 ? "" : "word";
+    }
+    writeFile(dir.file("w.txt"), file);
+    auto list = std::make_unique<WordList>();
+    ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str()), LoadResult::loaded);
+    ASSERT_EQ(entriesOf(*list), ReferenceModel::wordFileEntries(file)) << "round " << round;
+    expectConsistent(*list);
+  }
+}
+
+} // namespace
+} // namespace lexorn::testing
