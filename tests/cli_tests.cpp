@@ -1,0 +1,138 @@
+// The lexorn program, run as a user runs it: arguments in, exit status,
+// messages and written files out.
+
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+namespace lexorn::testing {
+namespace {
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string &arg) {
+  std::string result = "'";
+  for (char c : arg)
+    result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
+  std::string command = "cd " + quoted(dir.path()) + " && " + quoted(LEXORN_PROGRAM_PATH);
+  for (const std::string &arg : args)
+    command += " " + quoted(arg);
+  command += " >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("stdout.txt")),
+          readFile(dir.file("stderr.txt"))};
+  std::remove(dir.file("stdout.txt").c_str());
+  std::remove(dir.file("stderr.txt").c_str());
+  return run;
+}
+
+struct CliCase {
+  const char *name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  std::vector<std::pair<std::string, std::string>> files; // written files and their bytes
+};
+
+void PrintTo(const CliCase &c, std::ostream *out) { *out << c.name; }
+
+const char kUsageLine[] = "Try 'lexorn --help' for more information.\n";
+
+const CliCase kCliCases[] = {
+    {"SortUniqueWithPrefixes",
+     {"-su", "fruit.txt", "-o", "all.ini", "-p", "a", "--output=a.ini", "--prefix=q", "-oq.ini"},
+     0,
+     "all.ini: 4 entries\na.ini: 2 entries\nq.ini: no entry begins with \"q\"; file left untouched\n",
+     "",
+     {{"all.ini", "[word]\r\n0=\"Pear\"\r\n1=\"apple\"\r\n2=\"avocado\"\r\n3=\"pear\"\r\n"},
+      {"a.ini", "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n"}}},
+    {"InputsInTheOrderGiven",
+     {"-e", "z", "fruit.txt", "--entry=a b", "-e", "", "-o", "out.ini"},
+     0,
+     "out.ini: 8 entries\n",
+     "",
+     {{"out.ini", "[word]\r\n0=\"z\"\r\n1=\"pear\"\r\n2=\"apple\"\r\n3=\"Pear\"\r\n4=\"apple\"\r\n"
+                  "5=\"avocado\"\r\n6=\"a b\"\r\n7=\"\"\r\n"}}},
+    {"SortWithoutUnique", {"--sort", "-e", "b", "-e", "a", "-e", "b", "-o", "o.ini"}, 0,
+     "o.ini: 3 entries\n", "", {{"o.ini", "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n2=\"b\"\r\n"}}},
+    {"OneEntry", {"-e", "x", "-o", "o.ini"}, 0, "o.ini: 1 entry\n", "",
+     {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
+    {"UnreadableInputStillWritesTheRest",
+     {"missing.txt", "-e", "x", ".", "-o", "o.ini"},
+     1,
+     "o.ini: 1 entry\n",
+     "lexorn: cannot read word file 'missing.txt'\nlexorn: cannot read word file '.'\n",
+     {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
+    {"UnwritableOutput", {"-e", "x", "-o", "no/such/dir.ini", "-o", "ok.ini"}, 1,
+     "ok.ini: 1 entry\n", "lexorn: cannot write 'no/such/dir.ini'\n",
+     {{"ok.ini", "[word]\r\n0=\"x\"\r\n"}}},
+    {"EmptyList", {"empty.txt", "-o", "o.ini"}, 1, "",
+     "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n", {}},
+    {"DoubleDashEndsOptions", {"-o", "o.ini", "--", "-e"}, 1, "",
+     "lexorn: cannot read word file '-e'\n"
+     "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n",
+     {}},
+    {"NoOutput", {"fruit.txt"}, 2, "", std::string("lexorn: no output given (use -o FILE)\n") + kUsageLine,
+     {}},
+    {"UnknownLongOption", {"--frobnicate", "-o", "o.ini"}, 2, "",
+     std::string("lexorn: unknown option '--frobnicate'\n") + kUsageLine, {}},
+    {"UnknownShortOption", {"-sx", "-o", "o.ini"}, 2, "",
+     std::string("lexorn: unknown option '-x'\n") + kUsageLine, {}},
+    {"MissingValue", {"-e", "x", "-o"}, 2, "",
+     std::string("lexorn: option '-o' needs a value\n") + kUsageLine, {}},
+    {"FlagWithValue", {"--sort=yes", "-o", "o.ini"}, 2, "",
+     std::string("lexorn: option '--sort' takes no value\n") + kUsageLine, {}},
+    {"Version", {"--version"}, 0, "lexorn " LEXORN_VERSION_TEXT "\n", "", {}},
+};
+
+class CliCases : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliCases, ExitStatusMessagesAndFiles) {
+  const CliCase &c = GetParam();
+  TempDir dir;
+  writeFile(dir.file("fruit.txt"), "pear\r\napple\r\nPear\r\napple\r\navocado\r\n");
+  writeFile(dir.file("empty.txt"), "\r\n");
+  writeFile(dir.file("q.ini"), "old");
+
+  const ProgramRun run = runLexorn(dir, c.args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  for (const auto &file : c.files)
+    EXPECT_EQ(readFile(dir.file(file.first)), file.second) << file.first;
+  EXPECT_EQ(readFile(dir.file("q.ini")), "old") << "an output that selects nothing stays";
+  if (c.status != 0 && c.files.empty()) {
+    EXPECT_FALSE(fileExists(dir.file("o.ini")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lexorn, CliCases, ::testing::ValuesIn(kCliCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Cli, HelpDescribesEveryOption) {
+  TempDir dir;
+  const ProgramRun run = runLexorn(dir, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: lexorn [OPTION]...", 0), 0u) << run.out;
+  for (const char *option : {"--entry", "--sort", "--unique", "--prefix", "--output", "--help",
+                             "--version", "-e,", "-s,", "-u,", "-p,", "-o,", "-h,", "-V,"})
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
+} // namespace lexorn::testing

@@ -1,0 +1,45 @@
+// Reads the dynamic symbol table of the built library: exactly twelve names
+// leave it, and each underscore name is the same function as its plain twin.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::map<std::string, std::string> definedDynamicSymbols(const std::string &library) {
+  const std::string command = "nm -D --defined-only '" + library + "'";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::map<std::string, std::string> symbols; // name -> "address type"
+  char line[512];
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    fields >> address >> type >> name;
+    symbols[name] = address + " " + type;
+  }
+  if (pipe != nullptr) {
+    EXPECT_EQ(pclose(pipe), 0) << command;
+  }
+  return symbols;
+}
+
+TEST(ExportTable, ExactlyTheTwelveNames) {
+  const auto symbols = definedDynamicSymbols(LEXORN_LIBRARY_PATH);
+  std::string names;
+  for (const auto &symbol : symbols)
+    names += symbol.first + " ";
+  EXPECT_EQ(names, "_append _appendFromFile _clear _makeLexorn _sort _unique "
+                   "append appendFromFile clear makeLexorn sort unique ");
+  for (const char *name : {"append", "appendFromFile", "clear", "makeLexorn", "sort", "unique"}) {
+    ASSERT_EQ(symbols.count(name), 1u) << name;
+    EXPECT_EQ(symbols.at(name).substr(symbols.at(name).size() - 1), "T") << name << " is code";
+    EXPECT_EQ(symbols.at(std::string("_") + name), symbols.at(name)) << "same address";
+  }
+}
+
+} // namespace
