@@ -155,7 +155,7 @@ private:
         lane = Lane{segment.first, segment.count, nextKey, nextOut};
         nextOut += ini::linesBytes(nextKey, segment.count, segment.textBytes);
         nextKey += segment.count;
-        prefetch(segment.first);
+        prefetchNode(segment.first, 24);
         return true;
       }
       return false;
@@ -175,7 +175,7 @@ private:
         const Node *node = lane.node;
         lane.node = node->next;
         if (--lane.left != 0)
-          prefetch(lane.node);
+          prefetchNode(lane.node, 24);
         lane.out = ini::putLine(lane.out, lane.key++, node, mayHoldLineFeed_);
         ++i;
       }

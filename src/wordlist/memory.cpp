@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace lexorn {
 
 void *allocateBytes(std::size_t size) noexcept {
@@ -13,5 +17,23 @@ void *allocateBytes(std::size_t size) noexcept {
 }
 
 void freeBytes(void *block) noexcept { std::free(block); }
+
+void *allocateLargeBlock(std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (size >= kHugePageBytes && size % kHugePageBytes == 0) {
+    if (faults::allocationFails())
+      return nullptr;
+    void *block = nullptr;
+    if (posix_memalign(&block, kHugePageBytes, size) != 0)
+      return nullptr;
+    // Only a hint: without huge pages the block works the same.
+    madvise(block, size, MADV_HUGEPAGE);
+    return block;
+  }
+#endif
+  return allocateBytes(size);
+}
+
+void freeLargeBlock(void *block) noexcept { std::free(block); }
 
 } // namespace lexorn

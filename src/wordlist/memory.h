@@ -9,4 +9,11 @@ namespace lexorn {
 void *allocateBytes(std::size_t size) noexcept;
 void freeBytes(void *block) noexcept;
 
+// A large block for many small objects, released with freeLargeBlock().  Where
+// the system offers it, the block is aligned and marked for huge pages, which
+// makes random access over hundreds of megabytes much cheaper.
+void *allocateLargeBlock(std::size_t size) noexcept;
+void freeLargeBlock(void *block) noexcept;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 } // namespace lexorn

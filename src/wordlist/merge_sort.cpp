@@ -20,66 +20,72 @@ namespace {
 
 constexpr std::size_t kMaxFanIn = 4096;
 constexpr std::size_t kPendingCapacity = 8 * kMaxFanIn;
-constexpr std::size_t kRunBins = 64;
+constexpr std::size_t kMaxRunLength = 8192;
 constexpr std::uint64_t kExhausted = std::numeric_limits<std::uint64_t>::max();
 
-// Merges two null-terminated runs; on equal entries `a`, the earlier run, wins.
-Node *mergeTwo(Node *a, Node *b) {
-  Node *head = nullptr;
-  Node **link = &head;
-  std::uint64_t keyA = leadingKey(a);
-  std::uint64_t keyB = leadingKey(b);
-  for (;;) {
-    if (lessThan(b, keyB, a, keyA)) {
-      *link = b;
-      link = &b->next;
-      b = b->next;
-      if (b == nullptr) {
-        *link = a;
-        return head;
-      }
-      keyB = leadingKey(b);
-    } else {
-      *link = a;
-      link = &a->next;
-      a = a->next;
-      if (a == nullptr) {
-        *link = b;
-        return head;
-      }
-      keyA = leadingKey(a);
-    }
-  }
+// A node with its leading key beside it, so that most comparisons of a run
+// being formed touch only this array.
+struct KeyedNode {
+  std::uint64_t key;
+  Node *node;
+};
+
+inline bool keyedLess(const KeyedNode &a, const KeyedNode &b) {
+  if (a.key != b.key)
+    return a.key < b.key;
+  return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
 }
 
-// Sorts up to `length` nodes from `cursor` on into one null-terminated run
-// and moves `cursor` past them.  Bin i holds a sorted run of 2^i nodes, like
-// the digits of a binary counter.
-Node *sortRun(Node *&cursor, std::size_t length) {
-  Node *bins[kRunBins] = {};
-  for (std::size_t taken = 0; taken < length && cursor != nullptr; ++taken) {
-    Node *carry = cursor;
-    cursor = cursor->next;
-    carry->next = nullptr;
-    std::size_t i = 0;
-    for (; bins[i] != nullptr; ++i) {
-      carry = mergeTwo(bins[i], carry);
-      bins[i] = nullptr;
-    }
-    bins[i] = carry;
+// Merges two sorted stretches into `out`; on equal entries the left one, the
+// earlier in the list, comes first.
+void mergeKeyed(const KeyedNode *left, const KeyedNode *leftEnd, const KeyedNode *right,
+                const KeyedNode *rightEnd, KeyedNode *out) {
+  while (left != leftEnd && right != rightEnd) {
+    const bool takeRight = keyedLess(*right, *left);
+    *out++ = takeRight ? *right : *left;
+    right += takeRight;
+    left += !takeRight;
   }
-  Node *run = nullptr;
-  for (Node *bin : bins)
-    if (bin != nullptr)
-      run = run == nullptr ? bin : mergeTwo(bin, run);
-  return run;
+  while (left != leftEnd)
+    *out++ = *left++;
+  while (right != rightEnd)
+    *out++ = *right++;
 }
 
-// Three-way comparison of two entries whose leading keys are equal.
-int compareWithEqualKeys(const Node *a, const Node *b) {
-  if (lessThan(a, 0, b, 0))
-    return -1;
-  return lessThan(b, 0, a, 0) ? 1 : 0;
+// Sorts up to kMaxRunLength neighbouring nodes from `cursor` on into one
+// null-terminated run and moves `cursor` past them.  The nodes' pointers and
+// keys are merged in fixed scratch arrays, then the nodes are relinked in
+// that order; no entry moves.
+Node *sortRun(Node *&cursor, std::size_t length, KeyedNode *items, KeyedNode *spare) {
+  std::size_t count = 0;
+  for (; count < length && cursor != nullptr; ++count, cursor = cursor->next)
+    items[count] = KeyedNode{leadingKey(cursor), cursor};
+
+  // Short stretches by insertion, then merges of doubling width.
+  constexpr std::size_t kInsertionWidth = 8;
+  for (std::size_t begin = 0; begin < count; begin += kInsertionWidth) {
+    const std::size_t end = begin + kInsertionWidth < count ? begin + kInsertionWidth : count;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      const KeyedNode item = items[i];
+      std::size_t j = i;
+      for (; j > begin && keyedLess(item, items[j - 1]); --j)
+        items[j] = items[j - 1];
+      items[j] = item;
+    }
+  }
+  for (std::size_t width = kInsertionWidth; width < count; width *= 2) {
+    for (std::size_t begin = 0; begin < count; begin += 2 * width) {
+      const std::size_t middle = begin + width < count ? begin + width : count;
+      const std::size_t end = begin + 2 * width < count ? begin + 2 * width : count;
+      mergeKeyed(items + begin, items + middle, items + middle, items + end, spare + begin);
+    }
+    std::swap(items, spare);
+  }
+
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    items[i].node->next = items[i + 1].node;
+  items[count - 1].node->next = nullptr;
+  return items[0].node;
 }
 
 struct Pending {
@@ -93,12 +99,12 @@ class MergeSort {
 public:
   explicit MergeSort(WordList &list)
       : list_(list), fanIn_(clampFanIn(list.tuning_.fanIn)),
-        runLength_(list.tuning_.runLength == 0 ? 1 : list.tuning_.runLength) {}
+        runLength_(clampRunLength(list.tuning_.runLength)) {}
 
   void run() {
     Node *cursor = list_.head_;
     while (cursor != nullptr)
-      push(sortRun(cursor, runLength_), 0);
+      push(sortRun(cursor, runLength_, runItems_, runSpare_), 0);
     // Merge from the back, where the runs are newest, so that every merge
     // takes neighbouring runs and equal entries keep their order.
     while (pendingCount_ > fanIn_) {
@@ -111,6 +117,12 @@ public:
   }
 
 private:
+  static std::size_t clampRunLength(std::size_t length) {
+    if (length == 0)
+      return 1;
+    return length > kMaxRunLength ? kMaxRunLength : length;
+  }
+
   static std::size_t clampFanIn(std::size_t fanIn) {
     if (fanIn < 2)
       return 2;
@@ -133,53 +145,64 @@ private:
     }
   }
 
-  // Does leaf a come out before leaf b?  Ties go to the earlier run.
-  bool beats(std::size_t a, std::size_t b) const {
-    if (keys_[a] != keys_[b])
-      return keys_[a] < keys_[b];
-    const Node *x = heads_[a];
-    const Node *y = heads_[b];
-    if (x == nullptr || y == nullptr)
-      return y == nullptr && (x != nullptr || a < b);
-    int order = compareWithEqualKeys(x, y);
-    return order != 0 ? order < 0 : a < b;
+  // A run's current head with its first sixteen bytes beside it: neighbours
+  // in a merge often share their first eight, and comparing these words
+  // settles most contests without touching a node.
+  struct Contender {
+    std::uint64_t key;
+    std::uint64_t second;
+    Node *node; // null once the run is exhausted
+    std::size_t run;
+  };
+
+  static Contender contender(Node *node, std::size_t run) {
+    if (node == nullptr)
+      return Contender{kExhausted, kExhausted, nullptr, run};
+    if (node->next != nullptr)
+      prefetchNode(node->next, 2 * Node::kKeyBytes);
+    return Contender{leadingKey(node), secondKey(node), node, run};
   }
 
-  void setHead(std::size_t leaf, Node *node) {
-    heads_[leaf] = node;
-    if (node == nullptr) {
-      keys_[leaf] = kExhausted;
-      return;
-    }
-    keys_[leaf] = leadingKey(node);
-    prefetch(node->next);
+  // Does a come out before b?  Ties go to the earlier run.
+  static bool beats(const Contender &a, const Contender &b) {
+    if (a.key != b.key)
+      return a.key < b.key;
+    if (a.second != b.second)
+      return a.second < b.second;
+    if (a.node == nullptr || b.node == nullptr)
+      return b.node == nullptr && (a.node != nullptr || a.run < b.run);
+    const int order = compareFrom(a.node, b.node, 2 * Node::kKeyBytes);
+    return order != 0 ? order < 0 : a.run < b.run;
   }
 
-  // Merges pending_[from, from + count) into one run.  The final merge also
-  // rebuilds the back links, the ends of the list and its segments.
+  // Merges pending_[from, from + count) into one run through a tree of
+  // losers: each inner node keeps the contender that lost there, so a new
+  // head climbs one path and compares with what it finds.  The final merge
+  // also rebuilds the back links, the ends of the list and its segments.
   Node *mergeRuns(std::size_t from, std::size_t count, bool final) {
     std::size_t leaves = 1;
     while (leaves < count)
       leaves <<= 1;
     for (std::size_t i = 0; i < leaves; ++i)
-      setHead(i, i < count ? pending_[from + i].run : nullptr);
-    for (std::size_t node = leaves - 1; node >= 1; --node) {
-      std::size_t left = 2 * node < leaves ? winners_[2 * node] : 2 * node - leaves;
-      std::size_t right = 2 * node + 1 < leaves ? winners_[2 * node + 1] : 2 * node + 1 - leaves;
-      bool leftWins = beats(left, right);
-      winners_[node] = leftWins ? left : right;
-      losers_[node] = leftWins ? right : left;
+      winners_[leaves + i] = contender(i < count ? pending_[from + i].run : nullptr, i);
+    for (std::size_t at = leaves - 1; at >= 1; --at) {
+      const Contender &left = winners_[2 * at];
+      const Contender &right = winners_[2 * at + 1];
+      const bool leftWins = beats(left, right);
+      losers_[at] = leftWins ? right : left;
+      winners_[at] = leftWins ? left : right;
     }
-    std::size_t winner = leaves == 1 ? 0 : winners_[1];
+    // With one leaf, winners_[1] is that leaf itself.
+    Contender winner = winners_[1];
 
     if (final)
       startSegments();
     Node *head = nullptr;
     Node *tail = nullptr;
-    while (heads_[winner] != nullptr) {
-      Node *node = heads_[winner];
-      const std::uint64_t key = keys_[winner];
-      setHead(winner, node->next);
+    while (winner.node != nullptr) {
+      Node *node = winner.node;
+      const std::uint64_t key = winner.key;
+      winner = contender(node->next, winner.run);
       if (tail == nullptr)
         head = node;
       else
@@ -189,7 +212,7 @@ private:
         addToSegments(node, key);
       }
       tail = node;
-      for (std::size_t at = (winner + leaves) >> 1; at >= 1; at >>= 1)
+      for (std::size_t at = (winner.run + leaves) >> 1; at >= 1; at >>= 1)
         if (beats(losers_[at], winner))
           std::swap(losers_[at], winner);
     }
@@ -240,20 +263,20 @@ private:
   bool segmentsFit_ = true;
 
   // Scratch shared by every sort; the library makes one call at a time.
+  static KeyedNode runItems_[kMaxRunLength];
+  static KeyedNode runSpare_[kMaxRunLength];
   static Pending pending_[kPendingCapacity];
   static std::size_t pendingCount_;
-  static Node *heads_[kMaxFanIn];
-  static std::uint64_t keys_[kMaxFanIn];
-  static std::size_t winners_[kMaxFanIn];
-  static std::size_t losers_[kMaxFanIn];
+  static Contender winners_[2 * kMaxFanIn];
+  static Contender losers_[kMaxFanIn];
 };
 
+KeyedNode MergeSort::runItems_[kMaxRunLength];
+KeyedNode MergeSort::runSpare_[kMaxRunLength];
 Pending MergeSort::pending_[kPendingCapacity];
 std::size_t MergeSort::pendingCount_ = 0;
-Node *MergeSort::heads_[kMaxFanIn];
-std::uint64_t MergeSort::keys_[kMaxFanIn];
-std::size_t MergeSort::winners_[kMaxFanIn];
-std::size_t MergeSort::losers_[kMaxFanIn];
+MergeSort::Contender MergeSort::winners_[2 * kMaxFanIn];
+MergeSort::Contender MergeSort::losers_[kMaxFanIn];
 
 void WordList::sort() {
   if (count_ < 2 || sorted_)

@@ -28,14 +28,33 @@ struct Node {
   }
 };
 
+// Eight bytes as an integer that orders like the bytes do.
+inline std::uint64_t loadBigEndian(const char *bytes) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap64(word);
+#else
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i)
+    word = word << 8 | static_cast<unsigned char>(bytes[i]);
+  return word;
+#endif
+}
+
 // The first eight bytes as an integer that orders like the bytes do.
-inline std::uint64_t leadingKey(const Node *node) {
-  unsigned char b[Node::kKeyBytes];
-  std::memcpy(b, node->data(), sizeof b);
-  std::uint64_t key = 0;
-  for (unsigned char byte : b)
-    key = key << 8 | byte;
-  return key;
+inline std::uint64_t leadingKey(const Node *node) { return loadBigEndian(node->data()); }
+
+// Bytes 8 to 15 the same way, zero where the entry is shorter.  Reads only
+// bytes of the entry itself.
+inline std::uint64_t secondKey(const Node *node) {
+  const std::uint32_t size = node->size;
+  if (size <= Node::kKeyBytes)
+    return 0;
+  if (size >= 2 * Node::kKeyBytes)
+    return loadBigEndian(node->data() + Node::kKeyBytes);
+  // The last eight bytes, shifted so that byte 8 comes first.
+  return loadBigEndian(node->data() + size - Node::kKeyBytes) << (8 * (2 * Node::kKeyBytes - size));
 }
 
 // The first byte of an entry, or 0 for the empty entry.
@@ -57,6 +76,18 @@ inline bool lessThan(const Node *a, std::uint64_t keyA, const Node *b, std::uint
   if (order != 0)
     return order < 0;
   return a->size < b->size;
+}
+
+// Three-way byte order of two entries whose first `known` bytes (at most
+// their common length, or 8 when both are longer) are known to be equal.
+inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
+  const std::size_t common = a->size < b->size ? a->size : b->size;
+  if (common > known) {
+    int order = std::memcmp(a->data() + known, b->data() + known, common - known);
+    if (order != 0)
+      return order;
+  }
+  return a->size < b->size ? -1 : a->size > b->size ? 1 : 0;
 }
 
 inline bool lessThan(const Node *a, const Node *b) {
@@ -84,6 +115,13 @@ inline void prefetch(const void *address) {
 #else
   (void)address;
 #endif
+}
+
+// Asks for the cache lines of a node's links and of its first `bytes` entry
+// bytes: nodes are packed, so a node often spans two lines.
+inline void prefetchNode(const Node *node, std::size_t bytes = Node::kKeyBytes) {
+  prefetch(node);
+  prefetch(reinterpret_cast<const char *>(node) + Node::kDataOffset + bytes - 1);
 }
 
 } // namespace lexorn

@@ -22,13 +22,16 @@ Node *NodeArena::allocate(std::uint32_t size) noexcept {
     return node;
   }
   if (static_cast<std::size_t>(limit_ - cursor_) < bytes) {
-    auto *block = static_cast<Block *>(allocateBytes(kBlockBytes));
+    const std::size_t blockBytes = nextBlockBytes_;
+    auto *block = static_cast<Block *>(allocateLargeBlock(blockBytes));
     if (block == nullptr)
       return nullptr;
+    if (nextBlockBytes_ < kLastBlockBytes)
+      nextBlockBytes_ *= 2;
     block->next = blocks_;
     blocks_ = block;
     cursor_ = reinterpret_cast<char *>(block) + blockHeader();
-    limit_ = reinterpret_cast<char *>(block) + kBlockBytes;
+    limit_ = reinterpret_cast<char *>(block) + blockBytes;
   }
   Node *node = reinterpret_cast<Node *>(cursor_);
   cursor_ += bytes;
@@ -49,10 +52,11 @@ void NodeArena::release(Node *node) noexcept {
 void NodeArena::releaseAll() noexcept {
   while (blocks_ != nullptr) {
     Block *next = blocks_->next;
-    freeBytes(blocks_);
+    freeLargeBlock(blocks_);
     blocks_ = next;
   }
   cursor_ = limit_ = nullptr;
+  nextBlockBytes_ = kFirstBlockBytes;
   for (Node *&head : freeNodes_)
     head = nullptr;
 }

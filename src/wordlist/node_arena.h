@@ -29,7 +29,10 @@ public:
   static bool pooled(std::uint32_t size) { return Node::footprint(size) <= kLargestPooled; }
 
 private:
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  // Blocks grow from the first size to the last, so that a small list stays
+  // small and a large one lies in few, huge-page-sized blocks.
+  static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kLastBlockBytes = std::size_t{32} << 20;
   static constexpr std::size_t kLargestPooled = 4096;
   static constexpr std::size_t kClassCount = kLargestPooled / alignof(Node *) + 1;
 
@@ -38,6 +41,7 @@ private:
   };
 
   Block *blocks_ = nullptr;
+  std::size_t nextBlockBytes_ = kFirstBlockBytes;
   char *cursor_ = nullptr;
   char *limit_ = nullptr;
   Node *freeNodes_[kClassCount] = {};

@@ -147,7 +147,7 @@ void WordList::uniqueSorted() {
       lane.firstKept = segment.repeatsPrevious ? nullptr : segment.first;
       lane.left = segment.count - 1;
       if (lane.left != 0)
-        prefetch(lane.node);
+        prefetchNode(lane.node, 16);
       return true;
     }
     return false;
@@ -177,7 +177,7 @@ void WordList::uniqueSorted() {
       lane.node = node->next;
       --lane.left;
       if (lane.left != 0)
-        prefetch(lane.node);
+        prefetchNode(lane.node, 16);
       if (sameEntry(node, lane.reference)) {
         lane.segment->textBytes -= node->size + lineFeedsOf(node);
         --lane.segment->count;

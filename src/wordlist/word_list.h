@@ -22,7 +22,7 @@ struct Segment {
 // every path with a few entries.
 struct ListTuning {
   std::size_t runLength = 8192; // nodes sorted together while they fit in cache
-  std::size_t fanIn = 4096;     // runs merged in one pass
+  std::size_t fanIn = 64;       // runs merged in one pass
   std::size_t segments = 4096;  // segments aimed at by sort()
   std::size_t lanes = 16;       // chains walked side by side
 };
