@@ -13,3 +13,9 @@ if(LEXORN_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(lexorn_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Programs built for Windows with mingw-w64 carry their runtime, so that they
+# run from any folder and under Wine without DLLs beside them.
+if(MINGW)
+  target_link_options(lexorn_build_flags INTERFACE -static -static-libgcc -static-libstdc++)
+endif()

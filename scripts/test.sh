@@ -1,21 +1,63 @@
 #!/usr/bin/env bash
-# Builds Lexorn and runs every test.
+# Builds Lexorn and runs every test: the native build, then the 32-bit and
+# 64-bit Windows builds under Wine.
 #
 # Settings, all optional, through the environment:
-#   LEXORN_BUILD_DIR   build folder (default: build/test)
+#   LEXORN_BUILD_DIR   build folder of the native build (default: build/test)
 #   LEXORN_BUILD_TYPE  CMake build type (default: Release)
 #   LEXORN_SANITIZE    ON: build with AddressSanitizer and UndefinedBehaviorSanitizer
 #   LEXORN_WERROR      ON: treat compiler warnings as errors
+#   LEXORN_WINDOWS     OFF: skip the Windows builds; ON: require them.  Unset,
+#                      they run where the cross compilers and Wine are found,
+#                      and CI (CI=true) requires them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${LEXORN_BUILD_DIR:-build/test}
 jobs=$(nproc 2>/dev/null || echo 2)
+werror=${LEXORN_WERROR:-OFF}
 
+echo "== native build in $build"
 cmake -S . -B "$build" \
   -DCMAKE_BUILD_TYPE="${LEXORN_BUILD_TYPE:-Release}" \
   -DLEXORN_BUILD_TESTS=ON \
   -DLEXORN_SANITIZE="${LEXORN_SANITIZE:-OFF}" \
-  -DLEXORN_WARNINGS_AS_ERRORS="${LEXORN_WERROR:-OFF}"
+  -DLEXORN_WARNINGS_AS_ERRORS="$werror"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+windows=${LEXORN_WINDOWS:-}
+if [ -z "$windows" ]; then
+  if [ "${CI:-}" = "true" ]; then windows=ON; else windows=AUTO; fi
+fi
+[ "$windows" = "OFF" ] && exit 0
+
+missing=""
+for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wine; do
+  command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+  if [ "$windows" = "ON" ]; then
+    echo "error: the Windows tests need:$missing" >&2
+    exit 1
+  fi
+  echo
+  echo "SKIPPED: the Windows tests (Lexorn.dll, 32-bit and 64-bit, under Wine): missing$missing."
+  echo "  To run them: sudo bash scripts/install-dependencies.sh --windows"
+  exit 0
+fi
+
+# One Wine prefix for both architectures, kept beside the builds.
+export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== creating the Wine prefix in $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+
+for preset in windows-x86 windows-x64; do
+  echo "== $preset, under Wine"
+  cmake --preset "$preset" -DLEXORN_WARNINGS_AS_ERRORS="$werror"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

@@ -5,11 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
 
 namespace lexorn::testing {
 namespace {
@@ -19,6 +27,75 @@ struct ProgramRun {
   std::string out;
   std::string err;
 };
+
+#if defined(_WIN32)
+
+// The program lies beside this test program.
+std::string programPath() {
+  char path[MAX_PATH];
+  const DWORD size = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string self(path, size);
+  return self.substr(0, self.find_last_of("\\/") + 1) + "lexorn.exe";
+}
+
+// One argument quoted as the C runtime splits a command line.
+std::string quoted(const std::string &arg) {
+  std::string result = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    result += c;
+  }
+  result.append(2 * backslashes, '\\');
+  return result + "\"";
+}
+
+// Text-mode output ends its lines with CR LF on Windows.
+std::string withoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
+  std::string commandLine = quoted(programPath());
+  for (const std::string &arg : args)
+    commandLine += " " + quoted(arg);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
+  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  DWORD status = static_cast<DWORD>(-1);
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.path().c_str(),
+                     &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  ProgramRun run{static_cast<int>(status), withoutCr(readFile(outPath)),
+                 withoutCr(readFile(errPath))};
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return run;
+}
+
+#else
 
 std::string quoted(const std::string &arg) {
   std::string result = "'";
@@ -34,11 +111,13 @@ ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
   command += " >stdout.txt 2>stderr.txt";
   const int raw = std::system(command.c_str());
   ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("stdout.txt")),
-          readFile(dir.file("stderr.txt"))};
+                 readFile(dir.file("stderr.txt"))};
   std::remove(dir.file("stdout.txt").c_str());
   std::remove(dir.file("stderr.txt").c_str());
   return run;
 }
+
+#endif
 
 struct CliCase {
   const char *name;
@@ -57,7 +136,8 @@ const CliCase kCliCases[] = {
     {"SortUniqueWithPrefixes",
      {"-su", "fruit.txt", "-o", "all.ini", "-p", "a", "--output=a.ini", "--prefix=q", "-oq.ini"},
      0,
-     "all.ini: 4 entries\na.ini: 2 entries\nq.ini: no entry begins with \"q\"; file left untouched\n",
+     "all.ini: 4 entries\na.ini: 2 entries\nq.ini: no entry begins with \"q\"; file left "
+     "untouched\n",
      "",
      {{"all.ini", "[word]\r\n0=\"Pear\"\r\n1=\"apple\"\r\n2=\"avocado\"\r\n3=\"pear\"\r\n"},
       {"a.ini", "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n"}}},
@@ -68,9 +148,17 @@ const CliCase kCliCases[] = {
      "",
      {{"out.ini", "[word]\r\n0=\"z\"\r\n1=\"pear\"\r\n2=\"apple\"\r\n3=\"Pear\"\r\n4=\"apple\"\r\n"
                   "5=\"avocado\"\r\n6=\"a b\"\r\n7=\"\"\r\n"}}},
-    {"SortWithoutUnique", {"--sort", "-e", "b", "-e", "a", "-e", "b", "-o", "o.ini"}, 0,
-     "o.ini: 3 entries\n", "", {{"o.ini", "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n2=\"b\"\r\n"}}},
-    {"OneEntry", {"-e", "x", "-o", "o.ini"}, 0, "o.ini: 1 entry\n", "",
+    {"SortWithoutUnique",
+     {"--sort", "-e", "b", "-e", "a", "-e", "b", "-o", "o.ini"},
+     0,
+     "o.ini: 3 entries\n",
+     "",
+     {{"o.ini", "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n2=\"b\"\r\n"}}},
+    {"OneEntry",
+     {"-e", "x", "-o", "o.ini"},
+     0,
+     "o.ini: 1 entry\n",
+     "",
      {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
     {"UnreadableInputStillWritesTheRest",
      {"missing.txt", "-e", "x", ".", "-o", "o.ini"},
@@ -78,25 +166,55 @@ const CliCase kCliCases[] = {
      "o.ini: 1 entry\n",
      "lexorn: cannot read word file 'missing.txt'\nlexorn: cannot read word file '.'\n",
      {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
-    {"UnwritableOutput", {"-e", "x", "-o", "no/such/dir.ini", "-o", "ok.ini"}, 1,
-     "ok.ini: 1 entry\n", "lexorn: cannot write 'no/such/dir.ini'\n",
+    {"UnwritableOutput",
+     {"-e", "x", "-o", "no/such/dir.ini", "-o", "ok.ini"},
+     1,
+     "ok.ini: 1 entry\n",
+     "lexorn: cannot write 'no/such/dir.ini'\n",
      {{"ok.ini", "[word]\r\n0=\"x\"\r\n"}}},
-    {"EmptyList", {"empty.txt", "-o", "o.ini"}, 1, "",
-     "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n", {}},
-    {"DoubleDashEndsOptions", {"-o", "o.ini", "--", "-e"}, 1, "",
+    {"EmptyList",
+     {"empty.txt", "-o", "o.ini"},
+     1,
+     "",
+     "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n",
+     {}},
+    {"DoubleDashEndsOptions",
+     {"-o", "o.ini", "--", "-e"},
+     1,
+     "",
      "lexorn: cannot read word file '-e'\n"
      "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n",
      {}},
-    {"NoOutput", {"fruit.txt"}, 2, "", std::string("lexorn: no output given (use -o FILE)\n") + kUsageLine,
+    {"NoOutput",
+     {"fruit.txt"},
+     2,
+     "",
+     std::string("lexorn: no output given (use -o FILE)\n") + kUsageLine,
      {}},
-    {"UnknownLongOption", {"--frobnicate", "-o", "o.ini"}, 2, "",
-     std::string("lexorn: unknown option '--frobnicate'\n") + kUsageLine, {}},
-    {"UnknownShortOption", {"-sx", "-o", "o.ini"}, 2, "",
-     std::string("lexorn: unknown option '-x'\n") + kUsageLine, {}},
-    {"MissingValue", {"-e", "x", "-o"}, 2, "",
-     std::string("lexorn: option '-o' needs a value\n") + kUsageLine, {}},
-    {"FlagWithValue", {"--sort=yes", "-o", "o.ini"}, 2, "",
-     std::string("lexorn: option '--sort' takes no value\n") + kUsageLine, {}},
+    {"UnknownLongOption",
+     {"--frobnicate", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: unknown option '--frobnicate'\n") + kUsageLine,
+     {}},
+    {"UnknownShortOption",
+     {"-sx", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: unknown option '-x'\n") + kUsageLine,
+     {}},
+    {"MissingValue",
+     {"-e", "x", "-o"},
+     2,
+     "",
+     std::string("lexorn: option '-o' needs a value\n") + kUsageLine,
+     {}},
+    {"FlagWithValue",
+     {"--sort=yes", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: option '--sort' takes no value\n") + kUsageLine,
+     {}},
     {"Version", {"--version"}, 0, "lexorn " LEXORN_VERSION_TEXT "\n", "", {}},
 };
 

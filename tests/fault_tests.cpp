@@ -128,7 +128,9 @@ TEST_F(Faults, ReadErrorPartWayLeavesListAsItWas) {
 
 TEST_F(Faults, WriteOrCloseFailureIsMinusOne) {
   fillList(false);
+#if !defined(_WIN32)
   EXPECT_EQ(::makeLexorn("/dev/full", ""), -1);
+#endif
   faults::plan().failClose = true;
   EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), -1);
   faults::plan().failClose = false;

@@ -110,7 +110,9 @@ TEST(IniWordFileWriter, UnopenableOutputIsMinusOne) {
   ASSERT_TRUE(list->append("a", 1));
   EXPECT_EQ(write(*list, dir.path(), ""), -1) << "a directory";
   EXPECT_EQ(write(*list, dir.file("no/such/dir.ini"), ""), -1);
+#if !defined(_WIN32)
   EXPECT_EQ(write(*list, "/dev/full", ""), -1) << "the write fails";
+#endif
 }
 
 TEST(IniWordFileWriter, SecondCallReplacesOnlyWhenItSelects) {
