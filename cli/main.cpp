@@ -79,7 +79,8 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (command.version) {
-    std::printf("lexorn %s\n", LEXORN_CLI_VERSION);
+    std::printf("lexorn %d.%d.%d\n", LEXORN_VERSION_MAJOR, LEXORN_VERSION_MINOR,
+                LEXORN_VERSION_PATCH);
     return 0;
   }
   return run(command);

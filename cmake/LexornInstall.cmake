@@ -1,0 +1,70 @@
+# Install rules, the CMake package (find_package(Lexorn) gives Lexorn::Lexorn),
+# pkg-config metadata and, for Windows, a ZIP made by cpack.
+include(CMakePackageConfigHelpers)
+
+set(LEXORN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Lexorn" CACHE STRING
+    "Where the CMake package files are installed, below the prefix")
+
+install(TARGETS lexorn EXPORT LexornTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES include/lexorn.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+if(TARGET lexorn_cli)
+  install(TARGETS lexorn_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  if(NOT WIN32)
+    configure_file(doc/lexorn.1.in ${PROJECT_BINARY_DIR}/lexorn.1 @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/lexorn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+      COMPONENT runtime)
+  endif()
+endif()
+
+install(EXPORT LexornTargets NAMESPACE Lexorn:: DESTINATION ${LEXORN_CMAKE_DIR}
+  COMPONENT development)
+configure_package_config_file(cmake/templates/LexornConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/LexornConfig.cmake INSTALL_DESTINATION ${LEXORN_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/LexornConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/LexornConfig.cmake ${PROJECT_BINARY_DIR}/LexornConfigVersion.cmake
+  DESTINATION ${LEXORN_CMAKE_DIR} COMPONENT development)
+
+# pkg-config: the prefix is found from where the .pc file lies, so that an
+# installed tree can move; absolute directories stay as they are.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(lexorn_pc_prefix "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH lexorn_pc_up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" lexorn_pc_up "${lexorn_pc_up}")
+  set(lexorn_pc_prefix "\${pcfiledir}/${lexorn_pc_up}")
+endif()
+foreach(kind libdir includedir)
+  if(kind STREQUAL "libdir")
+    set(dir "${CMAKE_INSTALL_LIBDIR}")
+  else()
+    set(dir "${CMAKE_INSTALL_INCLUDEDIR}")
+  endif()
+  if(IS_ABSOLUTE "${dir}")
+    set(lexorn_pc_${kind} "${dir}")
+  else()
+    set(lexorn_pc_${kind} "\${prefix}/${dir}")
+  endif()
+endforeach()
+configure_file(cmake/templates/lexorn.pc.in ${PROJECT_BINARY_DIR}/lexorn.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/lexorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)
+
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CPACK_SYSTEM_NAME win32)
+  else()
+    set(CPACK_SYSTEM_NAME win64)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME Lexorn)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME "Lexorn-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  include(CPack)
+endif()

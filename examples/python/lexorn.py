@@ -1,0 +1,92 @@
+"""Lexorn from Python, through ctypes.
+
+    import lexorn
+    words = lexorn.load()            # or lexorn.load("/path/to/liblexorn.so")
+    words.append_from_file("words.txt")
+    words.append(b"kiwi")
+    words.sort()
+    words.unique()
+    count = words.make_lexorn("words.ini")          # every entry
+    count_a = words.make_lexorn("words-a.ini", b"a")
+
+Entries and prefixes are bytes, as the library takes them: no code page is
+assumed.  Paths may be str, bytes or path-like.  The library keeps one word
+list per process, so every object that load() returns works on the same list.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import sys
+
+__all__ = ["WordList", "load"]
+
+
+def _library_path():
+    path = os.environ.get("LEXORN_LIBRARY")
+    if path:
+        return path
+    found = ctypes.util.find_library("Lexorn" if sys.platform == "win32" else "lexorn")
+    if found is None:
+        raise OSError("cannot find the Lexorn library; set LEXORN_LIBRARY to its path")
+    return found
+
+
+def _entry_bytes(value, what):
+    if not isinstance(value, (bytes, bytearray)):
+        raise TypeError(f"{what} must be bytes, not {type(value).__name__}")
+    if b"\0" in value:
+        raise ValueError(f"{what} cannot hold a NUL byte")
+    return bytes(value)
+
+
+class WordList:
+    """The library's word list, driven through its six functions."""
+
+    def __init__(self, library):
+        self._lib = library
+        text = [ctypes.c_char_p]
+        for name, arguments in (("appendFromFile", text), ("append", text), ("clear", []),
+                                ("unique", []), ("sort", []),
+                                ("makeLexorn", [ctypes.c_char_p, ctypes.c_char_p])):
+            function = getattr(library, name)
+            function.argtypes = arguments
+            function.restype = ctypes.c_int32
+
+    def append(self, entry):
+        """Appends one entry exactly as given; raises MemoryError when the
+        library runs out of memory."""
+        if self._lib.append(_entry_bytes(entry, "an entry")) != 1:
+            raise MemoryError("the word list cannot take another entry")
+
+    def append_from_file(self, path):
+        """Appends every non-empty line of a word file; raises OSError when the
+        file cannot be read (the list is then unchanged)."""
+        if self._lib.appendFromFile(os.fsencode(path)) != 1:
+            raise OSError(f"cannot read word file {os.fsdecode(path)!r}")
+
+    def clear(self):
+        self._lib.clear()
+
+    def sort(self):
+        self._lib.sort()
+
+    def unique(self):
+        self._lib.unique()
+
+    def make_lexorn(self, path, prefix=b""):
+        """Writes the entries that begin with prefix to an INI word file and
+        returns how many it wrote; 0 when none begins with prefix, and then no
+        file is touched.  Raises OSError when the list is empty or the file
+        cannot be written."""
+        written = self._lib.makeLexorn(os.fsencode(path), _entry_bytes(prefix, "a prefix"))
+        if written < 0:
+            raise OSError(f"cannot write {os.fsdecode(path)!r}: the word list is empty, "
+                          "or the file cannot be opened or written")
+        return written
+
+
+def load(path=None):
+    """Loads the library (LEXORN_LIBRARY, or the system's search path) and
+    returns its word list."""
+    return WordList(ctypes.CDLL(path or _library_path()))

@@ -1,0 +1,63 @@
+import os
+import tempfile
+import unittest
+
+import lexorn
+
+
+class WordListTest(unittest.TestCase):
+    def setUp(self):
+        self.words = lexorn.load()
+        self.words.clear()
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.addCleanup(self.words.clear)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_builds_a_database(self):
+        with open(self.path("w.txt"), "wb") as f:
+            f.write(b"pear\r\napple\r\nPear\r\napple\r\n\xe9t\xe9\r\n")
+        self.words.append_from_file(self.path("w.txt"))
+        self.words.append(b"a \"quoted\" one")
+        self.words.sort()
+        self.words.unique()
+        self.assertEqual(self.words.make_lexorn(self.path("all.ini")), 5)
+        self.assertEqual(self.read("all.ini"),
+                         b"[word]\r\n0=\"Pear\"\r\n1=\"a \"quoted\" one\"\r\n2=\"apple\"\r\n"
+                         b"3=\"pear\"\r\n4=\"\xe9t\xe9\"\r\n")
+        self.assertEqual(self.words.make_lexorn(self.path("a.ini"), b"a"), 2)
+        self.assertEqual(self.read("a.ini"), b"[word]\r\n0=\"a \"quoted\" one\"\r\n1=\"apple\"\r\n")
+
+    def test_nothing_selected_touches_no_file(self):
+        self.words.append(b"apple")
+        self.assertEqual(self.words.make_lexorn(self.path("q.ini"), b"q"), 0)
+        self.assertFalse(os.path.exists(self.path("q.ini")))
+
+    def test_failures_raise(self):
+        with self.assertRaises(OSError):
+            self.words.append_from_file(self.path("missing.txt"))
+        with self.assertRaises(OSError):
+            self.words.make_lexorn(self.path("empty.ini"))  # the list is empty
+        self.words.append(b"x")
+        with self.assertRaises(OSError):
+            self.words.make_lexorn(self.path("no/such/dir.ini"))
+        with self.assertRaises(TypeError):
+            self.words.append("text")
+        with self.assertRaises(ValueError):
+            self.words.append(b"a\0b")
+        with self.assertRaises(TypeError):
+            self.words.make_lexorn(self.path("o.ini"), "a")
+
+    def test_one_list_per_process(self):
+        lexorn.load().append(b"shared")
+        self.assertEqual(self.words.make_lexorn(self.path("o.ini")), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

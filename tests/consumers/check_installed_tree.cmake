@@ -1,0 +1,23 @@
+# Checks that an installed Lexorn holds what users look for.
+#   cmake -DPREFIX=... -DLIBDIR=... -DSOVERSION=... -DVERSION=... -P check_installed_tree.cmake
+set(expected
+  include/lexorn.h
+  ${LIBDIR}/liblexorn.so
+  ${LIBDIR}/liblexorn.so.${SOVERSION}
+  ${LIBDIR}/liblexorn.so.${VERSION}
+  ${LIBDIR}/pkgconfig/lexorn.pc
+  ${LIBDIR}/cmake/Lexorn/LexornConfig.cmake
+  ${LIBDIR}/cmake/Lexorn/LexornConfigVersion.cmake
+  ${LIBDIR}/cmake/Lexorn/LexornTargets.cmake
+  bin/lexorn
+  share/man/man1/lexorn.1)
+foreach(file IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "${PREFIX}/${file} is not installed")
+  endif()
+endforeach()
+foreach(link liblexorn.so liblexorn.so.${SOVERSION})
+  if(NOT IS_SYMLINK ${PREFIX}/${LIBDIR}/${link})
+    message(FATAL_ERROR "${link} is not a symbolic link")
+  endif()
+endforeach()
