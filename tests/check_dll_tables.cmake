@@ -1,7 +1,8 @@
 # Reads the export and import tables of a built Lexorn.dll with objdump:
 # exactly the twelve undecorated names, each underscore name at the address
 # of its twin, and imports from system DLLs only.
-#   cmake -DDLL=... -DOBJDUMP=... -P check_dll_tables.cmake
+# Also that it carries a version resource with the version and a description.
+#   cmake -DDLL=... -DOBJDUMP=... -DVERSION=... -P check_dll_tables.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
@@ -50,6 +51,15 @@ foreach(dll IN LISTS imports)
   string(TOLOWER "${dll}" lower)
   if(NOT lower MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
     message(FATAL_ERROR "Lexorn.dll imports ${dll}, which is not part of Windows")
+  endif()
+endforeach()
+# Version resource strings are UTF-16LE.
+file(READ ${DLL} binary HEX)
+foreach(text "FileVersion" "ProductVersion" "${VERSION}" "Lexorn word database library")
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\100" utf16 "${hex}")
+  if(NOT binary MATCHES "${utf16}")
+    message(FATAL_ERROR "the version resource lacks '${text}'")
   endif()
 endforeach()
 message(STATUS "exports: ${names}")

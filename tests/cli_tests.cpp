@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -251,6 +252,35 @@ TEST(Cli, HelpDescribesEveryOption) {
                              "--version", "-e,", "-s,", "-u,", "-p,", "-o,", "-h,", "-V,"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
+
+#if !defined(_WIN32)
+// Every long option that --help shows is in the manual page, and the other
+// way round.
+TEST(Cli, ManualPageMatchesHelp) {
+  TempDir dir;
+  const std::string help = runLexorn(dir, {"--help"}).out;
+  std::string manual = readFile(LEXORN_MANUAL_PATH);
+  std::string unescaped;
+  for (std::size_t i = 0; i < manual.size(); ++i)
+    if (!(manual[i] == '\\' && i + 1 < manual.size() && manual[i + 1] == '-'))
+      unescaped += manual[i];
+  auto longOptions = [](const std::string &text) {
+    std::vector<std::string> found;
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < text.size() && (std::isalpha(static_cast<unsigned char>(text[end])) != 0))
+        ++end;
+      if (end > at + 2)
+        found.push_back(text.substr(at, end - at));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  };
+  EXPECT_EQ(longOptions(help), longOptions(unescaped));
+  EXPECT_EQ(longOptions(help).size(), 7u);
+}
+#endif
 
 } // namespace
 } // namespace lexorn::testing
