@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <unistd.h>
 
 namespace lexorn::testing {
 namespace {
@@ -86,6 +90,63 @@ TEST(DlopenHost, ListLivesExactlyAsLongAsTheLibrary) {
   EXPECT_EQ(again.clear(), 1);
   EXPECT_EQ(again.makeLexorn(out.c_str(), ""), -1);
   dlclose(again.handle);
+}
+
+// Resident memory of this process, in bytes.
+long residentBytes() {
+  long pages = 0, resident = 0;
+  std::FILE *statm = std::fopen("/proc/self/statm", "r");
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(statm);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// AddressSanitizer holds freed memory back for a while and valgrind keeps
+// what it learnt of every library it saw unloaded; both check for leaks
+// themselves.
+bool underMemoryChecker() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  const char *preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+#endif
+}
+
+// A host that loads, fills and unloads the library over and over keeps no
+// memory of it.
+TEST(DlopenHost, ThousandLoadsLeaveNoMemoryBehind) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i < 2000; ++i)
+    words += "word" + std::to_string(i * 7919 % 2000) + "\r\n";
+  writeFile(dir.file("w.txt"), words);
+  const std::string out = dir.file("out.ini");
+
+  auto cycle = [&] {
+    Library library;
+    ASSERT_NE(library.handle, nullptr);
+    ASSERT_EQ(library.appendFromFile(dir.file("w.txt").c_str()), 1);
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(library.append("extra entry"), 1);
+    library.sort();
+    library.unique();
+    ASSERT_EQ(library.makeLexorn(out.c_str(), "word1"), 1111);
+    ASSERT_EQ(dlclose(library.handle), 0);
+    ASSERT_FALSE(isLoaded());
+  };
+  for (int i = 0; i < 50; ++i)
+    cycle();
+  const long before = residentBytes();
+  for (int i = 0; i < 1000; ++i)
+    cycle();
+  const long growth = residentBytes() - before;
+  if (!underMemoryChecker()) {
+    EXPECT_LT(growth, 2L << 20) << "resident memory grew by " << growth << " bytes";
+  }
 }
 
 } // namespace

@@ -70,6 +70,16 @@ TEST_F(Surface, WordFileResults) {
   EXPECT_EQ(entries(), (Entries{"b", "a"}));
 }
 
+// Paths are handed to the C library unchanged, high bytes and all.
+TEST_F(Surface, PathsWithHighBytes) {
+  const std::string in = dir.file("w\xe9rter \xff.txt");
+  const std::string out = dir.file("\xe9\x80 out.ini");
+  writeFile(in, "wort\n");
+  EXPECT_EQ(::appendFromFile(in.c_str()), 1);
+  EXPECT_EQ(::makeLexorn(out.c_str(), ""), 1);
+  EXPECT_EQ(readFile(out), "[word]\r\n0=\"wort\"\r\n");
+}
+
 TEST_F(Surface, TypicalUseEndToEnd) {
   writeFile(dir.file("w.txt"), "pear\napple\nPear\napple\navocado\n");
   ASSERT_EQ(::appendFromFile(dir.file("w.txt").c_str()), 1);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lexorn::testing {
@@ -91,6 +92,32 @@ TEST(WordFileLoader, CannotOpenLeavesListAlone) {
   EXPECT_EQ(entriesOf(*list), std::vector<std::string>{"kept"});
 }
 
+// Inputs far from what a word file should be still load by the same rules.
+TEST(WordFileLoader, HostileFiles) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string longLine = [] {
+    std::string line;
+    for (std::size_t i = 0; line.size() < 5 * kMiB + 77; ++i)
+      line += static_cast<char>('a' + i % 26);
+    return line;
+  }();
+  const std::pair<const char *, std::string> files[] = {
+      {"a 5 MiB line without LF", longLine},
+      {"only CRs", std::string(3 * kMiB, '\r')},
+      {"only end marks", std::string(kMiB + 5, '\x1a')},
+      {"NULs first", std::string(2 * kMiB, '\0') + "\nword\n"},
+      {"CRs around a block end", std::string(kMiB - 3, '\r') + "ab\r\r\r\rcd\r\n"},
+  };
+  TempDir dir;
+  for (const auto &file : files) {
+    writeFile(dir.file("w.txt"), file.second);
+    auto list = std::make_unique<WordList>();
+    ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str()), LoadResult::loaded) << file.first;
+    EXPECT_EQ(entriesOf(*list), ReferenceModel::wordFileEntries(file.second)) << file.first;
+  }
+  EXPECT_EQ(ReferenceModel::wordFileEntries(longLine).size(), (longLine.size() + 998) / 999);
+}
+
 TEST(WordFileLoader, SameFileTwiceAppendsTwice) {
   TempDir dir;
   writeFile(dir.file("w.txt"), "x\ny\n");
@@ -152,8 +179,11 @@ TEST(WordFileLoader, RandomFilesMatchTheModel) {
     }
     writeFile(dir.file("w.txt"), file);
     auto list = std::make_unique<WordList>();
-    ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str()), LoadResult::loaded);
-    ASSERT_EQ(entriesOf(*list), ReferenceModel::wordFileEntries(file)) << "round " << round;
+    // Small blocks put block ends inside pieces, CR runs and end marks.
+    const std::size_t block = round % 2 == 0 ? kWordFileBlockBytes : 1 + random() % 3000;
+    ASSERT_EQ(loadWordFile(*list, dir.file("w.txt").c_str(), block), LoadResult::loaded);
+    ASSERT_EQ(entriesOf(*list), ReferenceModel::wordFileEntries(file))
+        << "round " << round << ", blocks of " << block;
     expectConsistent(*list);
   }
 }

@@ -17,7 +17,6 @@ namespace lexorn {
 namespace {
 
 constexpr std::size_t kPieceBytes = 999;
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr char kEndMark = 0x1A;
 
 // Removes every CR from [begin, end) and returns the new end.
@@ -34,7 +33,8 @@ char *dropCarriageReturns(char *begin, char *end) {
 
 class PieceReader {
 public:
-  PieceReader(WordList &list, char *buffer) : list_(list), buffer_(buffer) {}
+  PieceReader(WordList &list, char *buffer, std::size_t blockBytes)
+      : list_(list), buffer_(buffer), blockBytes_(blockBytes) {}
 
   // Reads the whole file, appending as it goes.
   LoadResult readAll(InputFile &file) {
@@ -43,7 +43,7 @@ public:
     while (!ended) {
       char *fresh = buffer_ + carried;
       std::size_t got = 0;
-      if (!file.read(fresh, kBlockBytes, got))
+      if (!file.read(fresh, blockBytes_, got))
         return LoadResult::readError;
       char *end = fresh + got;
       if (char *mark = static_cast<char *>(std::memchr(fresh, kEndMark, got))) {
@@ -100,21 +100,24 @@ private:
 
   WordList &list_;
   char *buffer_;
+  std::size_t blockBytes_;
 };
 
 } // namespace
 
-LoadResult loadWordFile(WordList &list, const char *path) {
+LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes) {
+  if (blockBytes == 0)
+    blockBytes = kWordFileBlockBytes;
   InputFile file;
   if (!file.open(path))
     return LoadResult::cannotOpen;
   // Room for one block behind the part of a piece carried over.
-  char *buffer = static_cast<char *>(allocateBytes(kPieceBytes + kBlockBytes));
+  char *buffer = static_cast<char *>(allocateBytes(kPieceBytes + blockBytes));
   if (buffer == nullptr)
     return LoadResult::outOfMemory;
 
   const WordList::Mark mark = list.mark();
-  const LoadResult result = PieceReader(list, buffer).readAll(file);
+  const LoadResult result = PieceReader(list, buffer, blockBytes).readAll(file);
   freeBytes(buffer);
   if (result != LoadResult::loaded)
     list.rollback(mark);

@@ -6,8 +6,12 @@ namespace lexorn {
 
 enum class LoadResult { loaded, cannotOpen, readError, outOfMemory };
 
+constexpr std::size_t kWordFileBlockBytes = std::size_t{1} << 20;
+
 // Appends the lines of the word file at `path` to the end of `list`.  On any
-// result but `loaded` the list is left exactly as it was.
-LoadResult loadWordFile(WordList &list, const char *path);
+// result but `loaded` the list is left exactly as it was.  The file is read
+// in blocks of `blockBytes`; tests choose small ones to reach every boundary.
+LoadResult loadWordFile(WordList &list, const char *path,
+                        std::size_t blockBytes = kWordFileBlockBytes);
 
 } // namespace lexorn

@@ -1,0 +1,144 @@
+// The input is a program of operations on the process-wide list, with their
+// arguments and files, and occasional injected allocation failures.  Every
+// result code, every written file and the list after every step must match
+// the model; a failed step must leave the list as it was.
+
+#include "fuzz_support.h"
+#include "lexorn.h"
+#include "surface/word_list_instance.h"
+#include "wordlist/faults.h"
+
+#include <cstdint>
+
+namespace {
+
+using lexorn::testing::ReferenceModel;
+
+class Program {
+public:
+  Program(const std::uint8_t *data, std::size_t size) : at_(data), end_(data + size) {}
+  bool done() const { return at_ == end_; }
+  unsigned byte() { return at_ == end_ ? 0 : *at_++; }
+  // A length byte, then that many bytes (NULs included).
+  std::string bytes() {
+    std::size_t length = byte();
+    if (length > 200)
+      length = (length - 200) * 100; // now and then a long one
+    std::string result;
+    while (length-- != 0 && at_ != end_)
+      result += static_cast<char>(*at_++);
+    return result;
+  }
+
+private:
+  const std::uint8_t *at_;
+  const std::uint8_t *end_;
+};
+
+std::string cString(const std::string &bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  using namespace lexorn;
+  static const std::string wordFile = fuzzing::scratchPath("ops-words.txt");
+  static const std::string iniFile = fuzzing::scratchPath("ops-out.ini");
+  static const std::string missing = fuzzing::scratchPath("no/such/file");
+  faults::reset();
+  ::clear();
+  wordList().tuning() = ListTuning{};
+  ReferenceModel model;
+  Program program(data, size);
+
+  while (!program.done()) {
+    const unsigned op = program.byte() % 9;
+    const long allocationsBefore = faults::plan().allocations;
+    const std::vector<std::string> before = model.entries;
+    long result = 0;
+    long expected = 0;
+    switch (op) {
+    case 0: {
+      const std::string text = cString(program.bytes());
+      result = ::append(text.c_str());
+      expected = 1;
+      model.entries.push_back(text);
+      break;
+    }
+    case 1: {
+      const std::string file = program.bytes();
+      fuzzing::writeScratch(wordFile, file);
+      result = ::appendFromFile(wordFile.c_str());
+      expected = 1;
+      model.appendFile(file);
+      break;
+    }
+    case 2:
+      result = ::sort();
+      expected = 1;
+      model.sort();
+      break;
+    case 3:
+      result = ::unique();
+      expected = 1;
+      model.unique();
+      break;
+    case 4:
+      result = ::clear();
+      expected = 1;
+      model.entries.clear();
+      break;
+    case 5: {
+      const std::string prefix = cString(program.bytes());
+      fuzzing::writeScratch(iniFile, "untouched");
+      std::string text;
+      expected = model.iniFile(prefix, text);
+      result = ::makeLexorn(iniFile.c_str(), prefix.c_str());
+      const bool failedOnPurpose = result == -1 && faults::plan().failAllocation != 0 &&
+                                   faults::plan().allocations >= faults::plan().failAllocation;
+      const std::string written = fuzzing::readScratch(iniFile);
+      if (!failedOnPurpose && written != (expected > 0 ? text : std::string("untouched")))
+        fuzzing::fail("the INI word file differs from the model's");
+      if (failedOnPurpose && written != "untouched")
+        fuzzing::fail("a failed makeLexorn touched the file");
+      break;
+    }
+    case 6: // one of the next few allocations fails
+      faults::plan().failAllocation = faults::plan().allocations + 1 + program.byte() % 4;
+      continue;
+    case 7:
+      result = ::appendFromFile(missing.c_str());
+      expected = 0;
+      break;
+    case 8: {
+      ListTuning &tuning = wordList().tuning();
+      tuning.runLength = 1 + program.byte() % 9;
+      tuning.fanIn = 2 + program.byte() % 5;
+      tuning.segments = 1 + program.byte() % 6;
+      tuning.lanes = 1 + program.byte() % 4;
+      continue;
+    }
+    }
+
+    faults::Plan &plan = faults::plan();
+    const bool injected = plan.failAllocation != 0 && plan.allocations >= plan.failAllocation &&
+                          allocationsBefore < plan.failAllocation;
+    if (injected) {
+      // The step failed on purpose: its failure code, and nothing changed.
+      plan.failAllocation = 0;
+      const long failure = op == 5 ? -1 : 0;
+      if (result != failure)
+        fuzzing::fail("an allocation failed but the result did not say so");
+      if (op != 5)
+        model.entries = before;
+    } else if (result != expected) {
+      fuzzing::fail("a result code differs from the model's");
+    }
+    if ((op == 2 || op == 3 || op == 4) && plan.allocations != allocationsBefore)
+      fuzzing::fail("sort, unique or clear allocated memory");
+    if (fuzzing::entriesOf(wordList()) != model.entries)
+      fuzzing::fail("the list differs from the model's");
+    fuzzing::checkLinks(wordList());
+  }
+  ::clear();
+  return 0;
+}
