@@ -42,7 +42,13 @@ void mergeKeyed(const KeyedNode *left, const KeyedNode *leftEnd, const KeyedNode
                 const KeyedNode *rightEnd, KeyedNode *out) {
   while (left != leftEnd && right != rightEnd) {
     const bool takeRight = keyedLess(*right, *left);
-    *out++ = takeRight ? *right : *left;
+    // Chosen by a mask, not a branch: which side wins is a coin toss, and
+    // compilers tend to turn a conditional copy into a jump.
+    const std::uintptr_t pick = 0 - static_cast<std::uintptr_t>(takeRight);
+    const auto *taken =
+        reinterpret_cast<const KeyedNode *>((reinterpret_cast<std::uintptr_t>(right) & pick) |
+                                            (reinterpret_cast<std::uintptr_t>(left) & ~pick));
+    *out++ = *taken;
     right += takeRight;
     left += !takeRight;
   }
