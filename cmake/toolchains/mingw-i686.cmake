@@ -1,23 +1,3 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64 compilers.  Test
-# programs run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(LEXORN_MINGW_PREFIX i686-w64-mingw32)
-# The posix thread model: GoogleTest needs std::mutex.  Everything is linked
-# statically, so no thread DLL is needed at run time.
-set(CMAKE_C_COMPILER ${LEXORN_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${LEXORN_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${LEXORN_MINGW_PREFIX}-windres)
-set(CMAKE_OBJDUMP ${LEXORN_MINGW_PREFIX}-objdump CACHE FILEPATH "objdump for the target")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${LEXORN_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(LEXORN_WINE wine)
-if(LEXORN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LEXORN_WINE})
-endif()
+# Cross build for 32-bit Windows (Lexorn.dll for cdecl hosts) with mingw-w64.
+set(LEXORN_MINGW_ARCH i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

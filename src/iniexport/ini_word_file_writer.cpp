@@ -2,6 +2,7 @@
 
 #include "../wordlist/file.h"
 #include "../wordlist/memory.h"
+#include "../wordlist/side_by_side.h"
 #include "ini_text.h"
 
 #include <cstdint>
@@ -138,15 +139,10 @@ private:
       std::uint64_t key;
       char *out;
     };
-    constexpr std::size_t kMaxLanes = 64;
-    Lane lanes[kMaxLanes];
-    const std::size_t wanted = list_.tuning().lanes;
-    const std::size_t laneCount = wanted == 0 ? 1 : wanted < kMaxLanes ? wanted : kMaxLanes;
     const Segment *segments = list_.segments();
     std::size_t nextSegment = s.firstSegment;
     std::uint64_t nextKey = 0;
     char *nextOut = out;
-
     auto start = [&](Lane &lane) {
       while (nextSegment < s.endSegment) {
         const Segment &segment = segments[nextSegment++];
@@ -160,26 +156,17 @@ private:
       }
       return false;
     };
-
-    std::size_t active = 0;
-    while (active < laneCount && start(lanes[active]))
-      ++active;
-    while (active != 0) {
-      for (std::size_t i = 0; i < active;) {
-        Lane &lane = lanes[i];
-        if (lane.left == 0) {
-          if (!start(lane))
-            lane = lanes[--active];
-          continue;
-        }
-        const Node *node = lane.node;
-        lane.node = node->next;
-        if (--lane.left != 0)
-          prefetchNode(lane.node, 24);
-        lane.out = ini::putLine(lane.out, lane.key++, node, mayHoldLineFeed_);
-        ++i;
-      }
-    }
+    auto step = [&](Lane &lane) {
+      if (lane.left == 0)
+        return false;
+      const Node *node = lane.node;
+      lane.node = node->next;
+      if (--lane.left != 0)
+        prefetchNode(lane.node, 24);
+      lane.out = ini::putLine(lane.out, lane.key++, node, mayHoldLineFeed_);
+      return true;
+    };
+    walkSideBySide<Lane>(list_.tuning().lanes, start, step);
   }
 
   const WordList &list_;

@@ -18,7 +18,7 @@ namespace lexorn {
 
 namespace {
 
-constexpr std::size_t kMaxFanIn = 4096;
+constexpr std::size_t kMaxFanIn = 256;
 constexpr std::size_t kPendingCapacity = 8 * kMaxFanIn;
 constexpr std::size_t kMaxRunLength = 8192;
 constexpr std::uint64_t kExhausted = std::numeric_limits<std::uint64_t>::max();
@@ -233,9 +233,12 @@ private:
   }
 
   void startSegments() {
+    // Segments cut after `length` nodes, plus one more at each change of
+    // leading byte, must fit WordList::kMaxSegments.
+    constexpr std::size_t kMostByLength = WordList::kMaxSegments - 257;
     std::size_t target = list_.tuning_.segments;
-    if (target == 0 || target > kMaxFanIn)
-      target = kMaxFanIn;
+    if (target == 0 || target > kMostByLength)
+      target = kMostByLength;
     segmentLength_ = (list_.count_ + target - 1) / target;
     if (segmentLength_ == 0)
       segmentLength_ = 1;

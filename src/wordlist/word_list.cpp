@@ -1,5 +1,7 @@
 #include "word_list.h"
 
+#include "side_by_side.h"
+
 #include <cstring>
 #include <limits>
 
@@ -130,12 +132,7 @@ void WordList::uniqueSorted() {
     Node *firstKept;
     std::size_t left;
   };
-  constexpr std::size_t kMaxLanes = 64;
-  Lane lanes[kMaxLanes];
-  const std::size_t laneCount = tuning_.lanes < kMaxLanes ? tuning_.lanes : kMaxLanes;
   std::size_t nextSegment = 0;
-  std::size_t active = 0;
-
   auto start = [&](Lane &lane) {
     while (nextSegment < segmentCount_) {
       Segment &segment = segments_[nextSegment++];
@@ -152,44 +149,33 @@ void WordList::uniqueSorted() {
     }
     return false;
   };
-  auto finish = [&](Lane &lane) {
+  auto step = [&](Lane &lane) {
     Segment &segment = *lane.segment;
-    if (segment.repeatsPrevious) {
-      segment.textBytes -= segment.first->size + lineFeedsOf(segment.first);
+    if (lane.left == 0) {
+      if (segment.repeatsPrevious) {
+        segment.textBytes -= segment.first->size + lineFeedsOf(segment.first);
+        --segment.count;
+        unlink(segment.first);
+      }
+      segment.first = segment.count == 0 ? nullptr : lane.firstKept;
+      return false;
+    }
+    Node *node = lane.node;
+    lane.node = node->next;
+    if (--lane.left != 0)
+      prefetchNode(lane.node, 16);
+    if (sameEntry(node, lane.reference)) {
+      segment.textBytes -= node->size + lineFeedsOf(node);
       --segment.count;
-      unlink(segment.first);
+      unlink(node);
+    } else {
+      lane.reference = node;
+      if (lane.firstKept == nullptr)
+        lane.firstKept = node;
     }
-    segment.first = segment.count == 0 ? nullptr : lane.firstKept;
+    return true;
   };
-
-  while (active < laneCount && start(lanes[active]))
-    ++active;
-  while (active != 0) {
-    for (std::size_t i = 0; i < active;) {
-      Lane &lane = lanes[i];
-      if (lane.left == 0) {
-        finish(lane);
-        if (!start(lane))
-          lane = lanes[--active];
-        continue;
-      }
-      Node *node = lane.node;
-      lane.node = node->next;
-      --lane.left;
-      if (lane.left != 0)
-        prefetchNode(lane.node, 16);
-      if (sameEntry(node, lane.reference)) {
-        lane.segment->textBytes -= node->size + lineFeedsOf(node);
-        --lane.segment->count;
-        unlink(node);
-      } else {
-        lane.reference = node;
-        if (lane.firstKept == nullptr)
-          lane.firstKept = node;
-      }
-      ++i;
-    }
-  }
+  walkSideBySide<Lane>(tuning_.lanes, start, step);
 }
 
 } // namespace lexorn
