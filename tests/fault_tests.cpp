@@ -96,6 +96,17 @@ TEST_F(Faults, AppendFromFileOutOfMemory) {
   }
 }
 
+// sort and unique cannot run out of memory because they never ask for any.
+TEST_F(Faults, SortAndUniqueAllocateNothing) {
+  for (int i = 0; i < 50000; ++i)
+    ASSERT_EQ(::append(std::to_string(i * 7919 % 20000).c_str()), 1);
+  faults::plan().allocations = 0;
+  EXPECT_EQ(::sort(), 1);
+  EXPECT_EQ(::unique(), 1);
+  EXPECT_EQ(::clear(), 1);
+  EXPECT_EQ(faults::plan().allocations, 0);
+}
+
 TEST_F(Faults, MakeLexornOutOfMemoryTouchesNoFile) {
   fillList(true);
   const std::string path = dir.file("out.ini");
