@@ -2,10 +2,11 @@
 //
 // Walking a long list whose nodes lie in random memory order costs a cache
 // miss per node, so the sort is built around memory order.  First, runs of
-// `runLength` neighbouring nodes are sorted by binary merges; a fresh list
-// lies in memory in list order, so these merges stay in cache.  Then the runs
-// are merged `fanIn` at a time through a loser tree, where each run's next
-// node is prefetched long before it is needed.  The last merge also sets the
+// `runLength` neighbouring nodes are merge-sorted as an array of their keys
+// and node pointers, then relinked in that order; a fresh list lies in memory
+// in list order, so this stays in cache.  Then the runs are merged `fanIn` at
+// a time through a tree of losers, where each run's next node is prefetched
+// while the others compete.  The last merge also sets the
 // back links and records the segments of the sorted list.  All scratch space
 // is static and of fixed size: the sort allocates nothing.
 
