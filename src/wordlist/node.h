@@ -62,24 +62,8 @@ inline unsigned leadingByte(const Node *node) {
   return static_cast<unsigned char>(node->data()[0]);
 }
 
-// Byte order, given the two leading keys: unsigned bytes from the first on,
-// and a leading part sorts before the longer entry.
-inline bool lessThan(const Node *a, std::uint64_t keyA, const Node *b, std::uint64_t keyB) {
-  if (keyA != keyB)
-    return keyA < keyB;
-  // Equal keys: both entries hold the same first min(size, 8) bytes and, when
-  // either is shorter than eight, the same length.
-  if (a->size <= Node::kKeyBytes || b->size <= Node::kKeyBytes)
-    return a->size < b->size;
-  std::size_t common = (a->size < b->size ? a->size : b->size) - Node::kKeyBytes;
-  int order = std::memcmp(a->data() + Node::kKeyBytes, b->data() + Node::kKeyBytes, common);
-  if (order != 0)
-    return order < 0;
-  return a->size < b->size;
-}
-
-// Three-way byte order of two entries whose first `known` bytes (at most
-// their common length, or 8 when both are longer) are known to be equal.
+// Three-way byte order of two entries known to agree on their first
+// `known` bytes, or on all bytes of the shorter one where it is shorter.
 inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
   const std::size_t common = a->size < b->size ? a->size : b->size;
   if (common > known) {
@@ -88,10 +72,6 @@ inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
       return order;
   }
   return a->size < b->size ? -1 : a->size > b->size ? 1 : 0;
-}
-
-inline bool lessThan(const Node *a, const Node *b) {
-  return lessThan(a, leadingKey(a), b, leadingKey(b));
 }
 
 inline bool sameEntry(const Node *a, const Node *b) {
