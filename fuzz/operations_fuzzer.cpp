@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "lexorn.h"
 #include "surface/word_list_instance.h"
-#include "wordlist/faults.h"
+#include "platform/faults.h"
 
 #include <cstdint>
 

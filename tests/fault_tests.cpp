@@ -5,10 +5,11 @@
 #include "support/files.h"
 #include "support/list_inspection.h"
 #include "surface/word_list_instance.h"
-#include "wordlist/faults.h"
+#include "platform/faults.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ protected:
   void TearDown() override {
     faults::reset();
     ::clear();
+    wordList().tuning() = ListTuning{};
   }
   static Entries entries() { return entriesOf(wordList()); }
 
@@ -107,20 +109,56 @@ TEST_F(Faults, SortAndUniqueAllocateNothing) {
   EXPECT_EQ(faults::plan().allocations, 0);
 }
 
-TEST_F(Faults, MakeLexornOutOfMemoryTouchesNoFile) {
-  fillList(true);
+// Every allocation, write and close of makeLexorn, made to fail one at a
+// time: each gives -1 and leaves the old file, or no file, exactly as it was,
+// with nothing else beside it.  A small output buffer makes many writes.
+TEST_F(Faults, MakeLexornFailureKeepsTheOldFile) {
+  for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(::append(("entry number " + std::to_string(i)).c_str()), 1);
+  wordList().tuning().outputBuffer = 100;
   const std::string path = dir.file("out.ini");
-  writeFile(path, "old");
-  EXPECT_EQ(everyAllocationFails(
-                [&] {
-                  const long r = ::makeLexorn(path.c_str(), "");
-                  if (r < 0) {
-                    EXPECT_EQ(readFile(path), "old");
-                  }
-                  return r;
-                },
-                -1, 4),
-            1);
+  const std::string old = "[word]\r\n0=\"old\"\r\n";
+  for (bool oldFile : {true, false}) {
+    auto makeFailing = [&](const std::string &what) {
+      if (oldFile)
+        writeFile(path, old);
+      else
+        std::remove(path.c_str());
+      const std::vector<std::string> namesBefore = namesIn(dir.path());
+      const long result = ::makeLexorn(path.c_str(), "");
+      if (result != -1)
+        return result;
+      bool exists = false;
+      EXPECT_EQ(readFile(path, &exists), oldFile ? old : "") << what;
+      EXPECT_EQ(exists, oldFile) << what;
+      EXPECT_EQ(namesIn(dir.path()), namesBefore) << what;
+      return result;
+    };
+    for (long n = 1;; ++n) {
+      faults::plan().allocations = 0;
+      faults::plan().failAllocation = n;
+      const long result = makeFailing("allocation " + std::to_string(n));
+      const bool hit = faults::plan().allocations >= n;
+      faults::plan().failAllocation = 0;
+      EXPECT_EQ(result, hit ? -1 : 40) << "allocation " << n;
+      if (!hit)
+        break;
+    }
+    long writes = 0;
+    for (;; ++writes) {
+      faults::plan().writesBeforeFailure = writes;
+      const long result = makeFailing("write " + std::to_string(writes + 1));
+      faults::plan().writesBeforeFailure = -1;
+      if (result != -1)
+        break;
+      ASSERT_LT(writes, 1000);
+    }
+    EXPECT_GT(writes, 5) << "the text goes out in many writes";
+    faults::plan().failClose = true;
+    EXPECT_EQ(makeFailing("close"), -1);
+    faults::plan().failClose = false;
+  }
+  EXPECT_EQ(entries().size(), 40u);
 }
 
 TEST_F(Faults, ReadErrorPartWayLeavesListAsItWas) {
@@ -146,6 +184,7 @@ TEST_F(Faults, WriteOrCloseFailureIsMinusOne) {
   EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), -1);
   faults::plan().failClose = false;
   EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), 4);
+  EXPECT_EQ(readFile(dir.file("out.ini")), "[word]\r\n0=\"m\"\r\n1=\"c\"\r\n2=\"x\"\r\n3=\"c\"\r\n");
   EXPECT_EQ(entries(), (Entries{"m", "c", "x", "c"}));
 }
 

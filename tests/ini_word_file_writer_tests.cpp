@@ -129,13 +129,16 @@ TEST(IniWordFileWriter, SecondCallReplacesOnlyWhenItSelects) {
 }
 
 // A sorted list is written segment by segment through several chains; every
-// prefix must give what a plain walk gives, on sorted and unsorted lists.
+// prefix must give what a plain walk gives, on sorted and unsorted lists,
+// whatever the size of the output buffer, with lines longer than the buffer.
 TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
   std::mt19937 random(3);
-  const std::vector<std::string> pieces = {"", "a", "b", "ab", "abc", "\xe9", "B", "a\n", "zz"};
+  const std::vector<std::string> pieces = {
+      "", "a", "b", "ab", "abc", "\xe9", "B", "a\n", "zz", "\n\nlong\n" + std::string(90, 'x') + "\n"};
   const std::vector<std::string> prefixes = {"",     "a", "ab", "abc", "abca", "b",   "B",
                                              "\xe9", "z", "zz", "c",   "a\n",  "\xff"};
-  const ListTuning tunings[] = {ListTuning{2, 3, 3, 2}, ListTuning{2, 2, 1, 1}, ListTuning{}};
+  const ListTuning tunings[] = {ListTuning{2, 3, 3, 2, 16}, ListTuning{2, 2, 1, 1, 45},
+                                ListTuning{4, 4, 30, 4, 300}, ListTuning{}};
   TempDir dir;
   for (const ListTuning &tuning : tunings) {
     for (int round = 0; round < 12; ++round) {

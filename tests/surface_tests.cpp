@@ -4,7 +4,7 @@
 #include "support/files.h"
 #include "support/list_inspection.h"
 #include "surface/word_list_instance.h"
-#include "wordlist/faults.h"
+#include "platform/faults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "ini_word_file_writer.h"
 
-#include "../wordlist/file.h"
-#include "../wordlist/memory.h"
+#include "../platform/file_replacement.h"
+#include "../platform/memory.h"
 #include "../wordlist/side_by_side.h"
+#include "ini_output.h"
 #include "ini_text.h"
 
 #include <cstdint>
@@ -39,9 +40,9 @@ struct Selection {
   std::uint64_t textBytes = 0;
 };
 
-class IniTextBuilder {
+class IniTextWriter {
 public:
-  IniTextBuilder(const WordList &list, const char *prefix, std::size_t prefixSize)
+  IniTextWriter(const WordList &list, const char *prefix, std::size_t prefixSize)
       : list_(list), prefix_(prefix), prefixSize_(prefixSize),
         mayHoldLineFeed_(list.hasLineFeeds()) {}
 
@@ -67,19 +68,18 @@ public:
     return s;
   }
 
-  // Fills `out`, sized by textBytes(selection), with the whole text.
-  void build(const Selection &s, char *out) const {
-    std::memcpy(out, ini::kHeader, ini::kHeaderBytes);
-    out += ini::kHeaderBytes;
+  // Puts the selected lines after the header into `out`.
+  void write(const Selection &s, ini::Output &out) const {
+    out.put(ini::kHeader, ini::kHeaderBytes);
     if (s.wholeSegments) {
-      buildFromSegments(s, out);
+      writeSegments(s, out);
       return;
     }
     std::uint64_t key = 0;
-    for (const Node *node = s.from; key < s.count; node = node->next) {
+    for (const Node *node = s.from; key < s.count && out.ok(); node = node->next) {
       prefetch(node->next);
       if (prefixSize_ == 0 || beginsWith(node, prefix_, prefixSize_))
-        out = ini::putLine(out, key++, node, mayHoldLineFeed_);
+        out.putLine(key++, node);
     }
   }
 
@@ -130,22 +130,61 @@ private:
     return start;
   }
 
-  // Writes the segments' lines through several chains at once; each segment
-  // knows its first key and where its text starts.
-  void buildFromSegments(const Selection &s, char *out) const {
+  // Fills the buffer with as many whole segments as it has room for, then
+  // writes them through several chains at once, each segment knowing its
+  // first key and where its text starts.  A segment larger than the whole
+  // buffer goes line by line.
+  void writeSegments(const Selection &s, ini::Output &out) const {
+    const Segment *segments = list_.segments();
+    std::size_t next = s.firstSegment;
+    std::uint64_t key = 0;
+    while (next < s.endSegment && out.ok()) {
+      std::size_t end = next;
+      std::uint64_t bytes = 0;
+      std::uint64_t keys = 0;
+      while (end < s.endSegment) {
+        const Segment &segment = segments[end];
+        const std::uint64_t more = ini::linesBytes(key + keys, segment.count, segment.textBytes);
+        if (bytes + more > out.room())
+          break;
+        bytes += more;
+        keys += segment.count;
+        ++end;
+      }
+      if (end != next) {
+        writeSideBySide(segments + next, segments + end, key, out.end());
+        out.advance(static_cast<std::size_t>(bytes));
+      } else if (!out.empty()) {
+        out.flush();
+        continue;
+      } else {
+        keys = segments[next].count;
+        const Node *node = segments[next].first;
+        for (std::uint64_t i = 0; i < keys; ++i, node = node->next) {
+          prefetch(node->next);
+          out.putLine(key + i, node);
+        }
+        ++end;
+      }
+      key += keys;
+      next = end;
+    }
+  }
+
+  void writeSideBySide(const Segment *first, const Segment *last, std::uint64_t firstKey,
+                       char *out) const {
     struct Lane {
       const Node *node;
       std::size_t left;
       std::uint64_t key;
       char *out;
     };
-    const Segment *segments = list_.segments();
-    std::size_t nextSegment = s.firstSegment;
-    std::uint64_t nextKey = 0;
+    const Segment *nextSegment = first;
+    std::uint64_t nextKey = firstKey;
     char *nextOut = out;
     auto start = [&](Lane &lane) {
-      while (nextSegment < s.endSegment) {
-        const Segment &segment = segments[nextSegment++];
+      while (nextSegment != last) {
+        const Segment &segment = *nextSegment++;
         if (segment.count == 0)
           continue;
         lane = Lane{segment.first, segment.count, nextKey, nextOut};
@@ -181,28 +220,34 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
                               std::size_t prefixSize) {
   if (list.empty())
     return {ExportResult::emptyList, 0};
-  const IniTextBuilder builder(list, prefix, prefixSize);
+  const IniTextWriter builder(list, prefix, prefixSize);
   const Selection selection = builder.select();
   if (selection.count == 0)
     return {ExportResult::nothingSelected, 0};
   if (selection.count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     return {ExportResult::tooLarge, 0};
-  const std::uint64_t size = IniTextBuilder::textBytes(selection);
-  if (size > std::numeric_limits<std::size_t>::max())
-    return {ExportResult::tooLarge, 0};
+  const std::uint64_t size = IniTextWriter::textBytes(selection);
 
-  char *text = static_cast<char *>(allocateBytes(static_cast<std::size_t>(size)));
-  if (text == nullptr)
+  // The buffer never holds more than the whole text.
+  std::size_t capacity = list.tuning().outputBuffer < 16 ? 16 : list.tuning().outputBuffer;
+  if (size < capacity)
+    capacity = static_cast<std::size_t>(size);
+  char *buffer = static_cast<char *>(allocateBytes(capacity));
+  if (buffer == nullptr)
     return {ExportResult::outOfMemory, 0};
-  builder.build(selection, text);
 
-  OutputFile file;
   ExportResult result{ExportResult::written, selection.count};
-  if (!file.open(path))
+  FileReplacement file;
+  if (!file.open(path)) {
     result = {ExportResult::cannotOpen, 0};
-  else if (!file.writeAndClose(text, static_cast<std::size_t>(size)))
-    result = {ExportResult::writeFailed, 0};
-  freeBytes(text);
+  } else {
+    ini::Output out(file, buffer, capacity, list.hasLineFeeds());
+    builder.write(selection, out);
+    out.flush();
+    if (!out.ok() || !file.commit())
+      result = {ExportResult::writeFailed, 0};
+  }
+  freeBytes(buffer);
   return result;
 }
 

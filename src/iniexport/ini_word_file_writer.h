@@ -13,9 +13,11 @@ struct ExportResult {
 };
 
 // Writes the entries of `list` that begin with the `prefixSize` bytes at
-// `prefix` to an INI word file at `path`.  The text is built whole in memory
-// before the file is opened, so no file is touched unless something is
-// selected and the text could be built.  The list is not changed.
+// `prefix` to an INI word file at `path`.  The selection is counted before
+// anything is opened, so no file is touched unless something is selected.
+// The text then goes through a buffer of fixed size to a temporary file that
+// replaces the old one only once it is whole (see FileReplacement): a call
+// that fails leaves the old file as it was.  The list is not changed.
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
                               std::size_t prefixSize);
 

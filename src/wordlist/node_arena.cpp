@@ -1,6 +1,6 @@
 #include "node_arena.h"
 
-#include "memory.h"
+#include "../platform/memory.h"
 
 namespace lexorn {
 

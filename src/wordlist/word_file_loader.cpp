@@ -7,8 +7,8 @@
 
 #include "word_file_loader.h"
 
-#include "file.h"
-#include "memory.h"
+#include "../platform/input_file.h"
+#include "../platform/memory.h"
 
 #include <cstring>
 

@@ -18,13 +18,14 @@ struct Segment {
   bool repeatsPrevious;  // scratch for unique()
 };
 
-// Sizes the sort and the segment index work with.  Tests shrink them to drive
+// Sizes the sort, the segment index and the INI writer work with.  Tests shrink them to drive
 // every path with a few entries.
 struct ListTuning {
   std::size_t runLength = 8192; // nodes sorted together in cache, at most 8192
   std::size_t fanIn = 64;       // runs merged in one pass, at most 256
   std::size_t segments = 4096;  // segments aimed at by sort(), at most 4096
   std::size_t lanes = 16;       // chains walked side by side, at most 64
+  std::size_t outputBuffer = std::size_t{4} << 20; // bytes of INI text per write
 };
 
 // The word list: a doubly linked list of entries held by value, in the order

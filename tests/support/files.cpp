@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -45,5 +46,13 @@ std::string readFile(const std::string &path, bool *exists) {
 }
 
 bool fileExists(const std::string &path) { return std::filesystem::exists(path); }
+
+std::vector<std::string> namesIn(const std::string &directory) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 } // namespace lexorn::testing

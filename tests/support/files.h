@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lexorn::testing {
 
@@ -24,5 +25,7 @@ void writeFile(const std::string &path, const std::string &bytes);
 // The file's bytes; `exists` tells whether there was a file at all.
 std::string readFile(const std::string &path, bool *exists = nullptr);
 bool fileExists(const std::string &path);
+// The names in a directory, sorted; a stray temporary file shows up here.
+std::vector<std::string> namesIn(const std::string &directory);
 
 } // namespace lexorn::testing

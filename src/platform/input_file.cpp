@@ -1,4 +1,4 @@
-#include "file.h"
+#include "input_file.h"
 
 #include "faults.h"
 
@@ -62,26 +62,6 @@ bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
     }
   }
   return true;
-}
-
-OutputFile::~OutputFile() {
-  if (file_ != nullptr)
-    std::fclose(file_);
-}
-
-bool OutputFile::open(const char *path) {
-  file_ = std::fopen(path, "wb");
-  if (file_ == nullptr)
-    return false;
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
-}
-
-bool OutputFile::writeAndClose(const char *bytes, std::size_t size) {
-  bool written = std::fwrite(bytes, 1, size, file_) == size;
-  bool closed = std::fclose(file_) == 0 && !faults::closeFails();
-  file_ = nullptr;
-  return written && closed;
 }
 
 } // namespace lexorn

@@ -5,9 +5,9 @@
 
 namespace lexorn {
 
-// Binary file access by path through the C library.  The library does its own
+// Binary reading by path through the C library.  The library does its own
 // line-end handling, identically everywhere, so no C runtime text mode is
-// involved.  Both classes close their file when they go out of scope.
+// involved.  The file is closed when the object goes out of scope.
 
 class InputFile {
 public:
@@ -26,23 +26,6 @@ public:
 private:
   std::FILE *file_ = nullptr;
   bool atEnd_ = false;
-};
-
-class OutputFile {
-public:
-  OutputFile() = default;
-  OutputFile(const OutputFile &) = delete;
-  OutputFile &operator=(const OutputFile &) = delete;
-  ~OutputFile();
-
-  // Creates the file or truncates it; false when it cannot be opened.
-  bool open(const char *path);
-  // Writes the block in one request and closes the file; false when either
-  // step fails.
-  bool writeAndClose(const char *bytes, std::size_t size);
-
-private:
-  std::FILE *file_ = nullptr;
 };
 
 } // namespace lexorn

@@ -15,15 +15,21 @@ bool allocationFails() {
   return p.failAllocation != 0 && p.allocations == p.failAllocation;
 }
 
-bool readFails() {
-  Plan &p = plan();
-  if (p.readsBeforeFailure < 0)
+namespace {
+// Counts one more of the calls that `left` allows; true once none is left.
+bool countDown(long &left) {
+  if (left < 0)
     return false;
-  if (p.readsBeforeFailure == 0)
+  if (left == 0)
     return true;
-  --p.readsBeforeFailure;
+  --left;
   return false;
 }
+} // namespace
+
+bool readFails() { return countDown(plan().readsBeforeFailure); }
+
+bool writeFails() { return countDown(plan().writesBeforeFailure); }
 
 bool closeFails() { return plan().failClose; }
 

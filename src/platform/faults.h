@@ -1,7 +1,7 @@
 #pragma once
 
 // Fault injection for tests.  A build with LEXORN_FAULT_INJECTION lets a test
-// make a chosen allocation, read or close fail, so that every failure path can
+// make a chosen allocation, read, write or close fail, so that every failure path can
 // be driven on purpose.  In every other build the checks compile to `false`.
 
 #include <cstddef>
@@ -17,6 +17,8 @@ struct Plan {
   long allocations = 0;
   // Reads that succeed before every further read fails; negative: none fails.
   long readsBeforeFailure = -1;
+  // The same for writes of an output file.
+  long writesBeforeFailure = -1;
   bool failClose = false;
 };
 
@@ -24,12 +26,14 @@ Plan &plan();
 inline void reset() { plan() = Plan{}; }
 bool allocationFails();
 bool readFails();
+bool writeFails();
 bool closeFails();
 
 #else
 
 inline bool allocationFails() { return false; }
 inline bool readFails() { return false; }
+inline bool writeFails() { return false; }
 inline bool closeFails() { return false; }
 
 #endif

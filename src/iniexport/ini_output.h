@@ -1,0 +1,94 @@
+#pragma once
+
+#include "../platform/file_replacement.h"
+#include "ini_text.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace lexorn::ini {
+
+// The INI text on its way to the file, through a buffer of fixed size that
+// is written out whenever the next piece does not fit.  The first failed
+// write is kept: later pieces are dropped and ok() turns false.
+class Output {
+public:
+  Output(FileReplacement &file, char *buffer, std::size_t capacity, bool mayHoldLineFeed)
+      : file_(file), buffer_(buffer), capacity_(capacity), mayHoldLineFeed_(mayHoldLineFeed) {}
+
+  bool ok() const { return ok_; }
+  bool empty() const { return used_ == 0; }
+  std::size_t room() const { return capacity_ - used_; }
+  // Where the next bytes go; advance() counts what was put there.
+  char *end() { return buffer_ + used_; }
+  void advance(std::size_t bytes) { used_ += bytes; }
+
+  void flush() {
+    if (ok_ && used_ != 0)
+      ok_ = file_.write(buffer_, used_);
+    used_ = 0;
+  }
+
+  // Bytes of any length, as they are.
+  void put(const char *bytes, std::size_t size) {
+    while (size != 0 && ok_) {
+      if (room() == 0)
+        flush();
+      const std::size_t n = size < room() ? size : room();
+      std::memcpy(end(), bytes, n);
+      advance(n);
+      bytes += n;
+      size -= n;
+    }
+  }
+
+  void putLine(std::uint64_t key, const Node *node) {
+    // At most 20 digits, and each entry byte twice where LFs may stand.
+    const std::uint64_t most =
+        20 + kLineFrameBytes + std::uint64_t{node->size} * (mayHoldLineFeed_ ? 2 : 1);
+    if (most > room()) {
+      flush();
+      if (most > room()) {
+        putLongLine(key, node);
+        return;
+      }
+    }
+    used_ = static_cast<std::size_t>(ini::putLine(end(), key, node, mayHoldLineFeed_) - buffer_);
+  }
+
+private:
+  // A line longer than the buffer, in pieces.
+  void putLongLine(std::uint64_t key, const Node *node) {
+    char head[24];
+    char *at = std::to_chars(head, head + 20, key).ptr;
+    *at++ = '=';
+    *at++ = '"';
+    put(head, static_cast<std::size_t>(at - head));
+    const char *data = node->data();
+    const char *dataEnd = data + node->size;
+    while (data != dataEnd) {
+      const void *lineFeed = mayHoldLineFeed_
+                                 ? std::memchr(data, '\n', static_cast<std::size_t>(dataEnd - data))
+                                 : nullptr;
+      const char *stop = lineFeed != nullptr ? static_cast<const char *>(lineFeed) : dataEnd;
+      put(data, static_cast<std::size_t>(stop - data));
+      data = stop;
+      if (data != dataEnd) {
+        put("\r\n", 2);
+        ++data;
+      }
+    }
+    put("\"\r\n", 3);
+  }
+
+  FileReplacement &file_;
+  char *buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool mayHoldLineFeed_;
+  bool ok_ = true;
+};
+
+} // namespace lexorn::ini
