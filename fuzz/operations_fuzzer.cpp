@@ -5,8 +5,8 @@
 
 #include "fuzz_support.h"
 #include "lexorn.h"
-#include "surface/word_list_instance.h"
 #include "platform/faults.h"
+#include "surface/word_list_instance.h"
 
 #include <cstdint>
 
@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       tuning.fanIn = 2 + program.byte() % 5;
       tuning.segments = 1 + program.byte() % 6;
       tuning.lanes = 1 + program.byte() % 4;
+      tuning.outputBuffer = 16 + program.byte() % 64;
       continue;
     }
     }

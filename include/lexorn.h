@@ -128,15 +128,42 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * '=', '"', the entry's bytes unescaped, '"'.  Every line ends with CR LF,
  * and an LF inside an entry is written as CR LF too.  An empty prefix, or
  * NULL, selects every entry; selection is byte for byte and case-sensitive.
- * The file is created or truncated only when at least one entry is
- * selected, and written in one request.  The list is never changed.
+ * The list is never changed.
+ *
+ * The selection is counted first: a file is written only when at least one
+ * entry is selected.  The text then goes, a few MiB at a time, to a new file
+ * beside the target, created exclusively under the name
+ * ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp" (NAME: the target's name, X: random),
+ * which takes the target's place in one step once every byte is written and
+ * the file is closed.  So a reader sees the old file or the whole new one,
+ * and a call that fails leaves the old file byte for byte as it was, or no
+ * file where there was none, and no temporary file.  A replaced file keeps
+ * its mode and, where the process may set it, its owner (on Windows its
+ * attributes and access rights); a new one gets what fopen() gives.  A
+ * symbolic link stays, and the file it names gets the text.
+ *
+ * The target itself is truncated and written, as fopen(path, "wb") would,
+ * when it is not a regular file (a device such as /dev/null or NUL, a FIFO),
+ * when its folder takes no new file but the file may be written, when the
+ * temporary name would be too long, and when the system refuses the move
+ * because the target is busy (held open by another process on Windows,
+ * mounted over on POSIX).  A failure part-way through such a write leaves a
+ * partial file, as it always did.
+ *
+ * Nothing is flushed to stable storage: after a power loss or a system crash
+ * soon after the call, the target may hold the old file, the new one, or, as
+ * the file system goes, an empty or partial file.  A process killed during
+ * the call leaves the old file whole and may leave its temporary file,
+ * recognisable by its name, beside it.
  *
  * Returns the number of entries written (1 or more).
  * Returns 0 when the list holds entries but none begins with prefix; no file
  * is touched.
  * Returns -1 when path is NULL, when the list is empty (no file is touched),
- * when the file cannot be opened, when writing or closing it fails, and when
- * memory runs out (nothing is written) or the count does not fit the result.
+ * when the file cannot be opened (a folder, a missing folder, a file the
+ * process may not write), when writing, closing or moving it fails, and
+ * when memory runs out or the count does not fit the result; in each case
+ * the old file stays as it was.
  */
 LEXORN_API int32_t LEXORN_CALL makeLexorn(const char *path, const char *prefix);
 

@@ -2,10 +2,10 @@
 // result and leaves the list exactly as it was.
 
 #include "lexorn.h"
+#include "platform/faults.h"
 #include "support/files.h"
 #include "support/list_inspection.h"
 #include "surface/word_list_instance.h"
-#include "platform/faults.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,8 @@ TEST_F(Faults, WriteOrCloseFailureIsMinusOne) {
   EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), -1);
   faults::plan().failClose = false;
   EXPECT_EQ(::makeLexorn(dir.file("out.ini").c_str(), ""), 4);
-  EXPECT_EQ(readFile(dir.file("out.ini")), "[word]\r\n0=\"m\"\r\n1=\"c\"\r\n2=\"x\"\r\n3=\"c\"\r\n");
+  EXPECT_EQ(readFile(dir.file("out.ini")),
+            "[word]\r\n0=\"m\"\r\n1=\"c\"\r\n2=\"x\"\r\n3=\"c\"\r\n");
   EXPECT_EQ(entries(), (Entries{"m", "c", "x", "c"}));
 }
 

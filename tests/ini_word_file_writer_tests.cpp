@@ -134,7 +134,8 @@ TEST(IniWordFileWriter, SecondCallReplacesOnlyWhenItSelects) {
 TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
   std::mt19937 random(3);
   const std::vector<std::string> pieces = {
-      "", "a", "b", "ab", "abc", "\xe9", "B", "a\n", "zz", "\n\nlong\n" + std::string(90, 'x') + "\n"};
+      "",     "a", "b",   "ab", "abc",
+      "\xe9", "B", "a\n", "zz", "\n\nlong\n" + std::string(90, 'x') + "\n"};
   const std::vector<std::string> prefixes = {"",     "a", "ab", "abc", "abca", "b",   "B",
                                              "\xe9", "z", "zz", "c",   "a\n",  "\xff"};
   const ListTuning tunings[] = {ListTuning{2, 3, 3, 2, 16}, ListTuning{2, 2, 1, 1, 45},

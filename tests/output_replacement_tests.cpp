@@ -89,7 +89,7 @@ TEST_F(Replacement, ModeOfTheOldFileOrAsFopenGivesIt) {
     mode_t expected;
   };
   const Case cases[] = {
-      {-1, 022, 0644}, {-1, 077, 0600}, {-1, 0, 0666}, {0640, 022, 0640},
+      {-1, 022, 0644},   {-1, 077, 0600},   {-1, 0, 0666},     {0640, 022, 0640},
       {0604, 077, 0604}, {0755, 022, 0755}, {02664, 0, 02664},
   };
   for (const Case &c : cases) {
@@ -102,7 +102,8 @@ TEST_F(Replacement, ModeOfTheOldFileOrAsFopenGivesIt) {
     const mode_t saved = umask(c.umask);
     EXPECT_EQ(make(path), 2);
     umask(saved);
-    EXPECT_EQ(modeOf(path) & 07777, c.expected) << "old mode " << c.oldMode << ", umask " << c.umask;
+    EXPECT_EQ(modeOf(path) & 07777, c.expected)
+        << "old mode " << c.oldMode << ", umask " << c.umask;
     EXPECT_EQ(readFile(path), kNew);
     EXPECT_EQ(namesIn(dir.path()), Names{"out.ini"});
   }

@@ -1,10 +1,10 @@
 // The C functions as a host calls them, on the process-wide list.
 
 #include "lexorn.h"
+#include "platform/faults.h"
 #include "support/files.h"
 #include "support/list_inspection.h"
 #include "surface/word_list_instance.h"
-#include "platform/faults.h"
 
 #include <gtest/gtest.h>
 

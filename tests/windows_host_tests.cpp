@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,80 @@ TEST(WindowsHost, ProfileApiReadsBackEveryEntry) {
   EXPECT_EQ(profileValue(out, "4"), "plain");
   EXPECT_EQ(profileValue(out, "5"), "xz") << "a lone CR is dropped";
   EXPECT_EQ(profileValue(out, "6"), "<missing>");
+  dll.clear();
+  FreeLibrary(dll.module);
+}
+
+// A new file replaces the old one whole and leaves nothing beside it; a
+// target that another handle holds open, a device and a read-only file are
+// what they were before: written in place, written, refused.
+TEST(WindowsHost, ReplacesWholeOrWritesInPlace) {
+  TempDir dir;
+  Dll dll;
+  ASSERT_NE(dll.module, nullptr);
+  ASSERT_EQ(dll.clear(), 1);
+  for (const char *entry : {"apple", "banana", "avocado"})
+    ASSERT_EQ(dll.append(entry), 1);
+  const std::string expected = "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n";
+  const std::string out = dir.file("words.ini");
+  writeFile(out, "[word]\r\n0=\"old\"\r\n");
+  EXPECT_EQ(dll.makeLexorn(out.c_str(), "a"), 2);
+  EXPECT_EQ(readFile(out), expected);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"words.ini"});
+
+  const std::string held = dir.file("held.ini");
+  writeFile(held, "[word]\r\n0=\"old\"\r\n");
+  FILE *reader = std::fopen(held.c_str(), "rb"); // shares reading and writing, not deleting
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(dll.makeLexorn(held.c_str(), "a"), 2);
+  char seen[64] = {};
+  std::fseek(reader, 0, SEEK_SET);
+  const std::size_t got = std::fread(seen, 1, sizeof seen, reader);
+  EXPECT_EQ(std::string(seen, got), expected) << "the open file itself got the text";
+  std::fclose(reader);
+  EXPECT_EQ(readFile(held), expected);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"held.ini", "words.ini"}));
+
+  EXPECT_EQ(dll.makeLexorn("NUL", ""), 3);
+
+  const std::string readOnly = dir.file("read-only.ini");
+  writeFile(readOnly, "kept");
+  ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine run by root lets root write it anyway, as fopen() would; the call
+  // must do what an in-place write may do.
+  FILE *probe = std::fopen(readOnly.c_str(), "r+b");
+  const bool writable = probe != nullptr;
+  if (probe != nullptr)
+    std::fclose(probe);
+  EXPECT_EQ(dll.makeLexorn(readOnly.c_str(), "a"), writable ? 2 : -1);
+  EXPECT_EQ(readFile(readOnly), writable ? expected : "kept");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(namesIn(dir.path()).size(), 3u);
+  dll.clear();
+  FreeLibrary(dll.module);
+}
+
+// A 32-bit host whose list fills its address space still writes every
+// entry: the text needs a buffer of a few MiB, not one the size of the list.
+TEST(WindowsHost, FullAddressSpaceStillWritesEverything) {
+  if (sizeof(void *) != 4)
+    GTEST_SKIP() << "for the 32-bit DLL";
+  TempDir dir;
+  const std::string words = dir.file("words.txt");
+  std::string text;
+  std::size_t lines = 0;
+  for (; text.size() < (std::size_t{16} << 20); ++lines)
+    text += std::to_string(lines) + std::string(980, 'w') + "\n";
+  writeFile(words, text);
+  Dll dll;
+  ASSERT_NE(dll.module, nullptr);
+  ASSERT_EQ(dll.clear(), 1);
+  long loads = 0;
+  while (dll.appendFromFile(words.c_str()) == 1)
+    ASSERT_LT(++loads, 1000);
+  ASSERT_GT(loads, 80) << "the list fills most of the address space";
+  EXPECT_EQ(dll.makeLexorn("NUL", ""), static_cast<std::int32_t>(loads * lines));
+  EXPECT_EQ(dll.makeLexorn(dir.file("one.ini").c_str(), "1234w"), loads);
   dll.clear();
   FreeLibrary(dll.module);
 }

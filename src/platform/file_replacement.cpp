@@ -77,7 +77,8 @@ std::uint64_t randomNumber() {
     if (got)
       return number;
   }
-  number = static_cast<std::uint64_t>(getpid()) << 32 ^ static_cast<std::uint64_t>(std::time(nullptr));
+  number =
+      static_cast<std::uint64_t>(getpid()) << 32 ^ static_cast<std::uint64_t>(std::time(nullptr));
 #endif
   // Without the system's source the name is only unlikely to be taken; the
   // exclusive create still refuses anything planted there.
@@ -264,8 +265,8 @@ bool FileReplacement::commit() {
 
 bool FileReplacement::moveOverTarget() {
 #if defined(_WIN32)
-  if (targetExisted_ && ReplaceFileA(target_, temporary_, nullptr,
-                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+  if (targetExisted_ &&
+      ReplaceFileA(target_, temporary_, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
     return true;
   moveError_ = GetLastError();
   // ReplaceFileA needs the old file; one removed meanwhile is simply gone.

@@ -21,10 +21,10 @@ struct Segment {
 // Sizes the sort, the segment index and the INI writer work with.  Tests shrink them to drive
 // every path with a few entries.
 struct ListTuning {
-  std::size_t runLength = 8192; // nodes sorted together in cache, at most 8192
-  std::size_t fanIn = 64;       // runs merged in one pass, at most 256
-  std::size_t segments = 4096;  // segments aimed at by sort(), at most 4096
-  std::size_t lanes = 16;       // chains walked side by side, at most 64
+  std::size_t runLength = 8192;                    // nodes sorted together in cache, at most 8192
+  std::size_t fanIn = 64;                          // runs merged in one pass, at most 256
+  std::size_t segments = 4096;                     // segments aimed at by sort(), at most 4096
+  std::size_t lanes = 16;                          // chains walked side by side, at most 64
   std::size_t outputBuffer = std::size_t{4} << 20; // bytes of INI text per write
 };
 
