@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -32,7 +33,7 @@ namespace {
 struct Settings {
   int runs = 3;
   std::string workdir = "build/benchmark-data";
-  std::string scenarios = "ABC";
+  std::string scenarios = "ABCD";
   std::vector<std::uint64_t> sizes = {1000000, 4000000, 16000000, 20000000};
   std::vector<std::string> lists = {"/usr/share/dict/american-english-insane",
                                     "/usr/share/dict/french", "/usr/share/dict/ngerman",
@@ -338,6 +339,46 @@ bool scenarioC(const Settings &settings) {
   return ok;
 }
 
+// Scenario D: every line of the workload through append(), one call each,
+// from one thread; twice, the second time after clear(), and each time per
+// call.  This is the path where the cost of each call's entry and exit shows.
+bool scenarioD(const Settings &settings, const std::string &input) {
+  std::ifstream in(input, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!text.empty() && text.back() != '\n')
+    text += '\n';
+  std::vector<const char *> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    text[end] = '\0';
+    lines.push_back(text.data() + at);
+    at = end + 1;
+  }
+  const Summary s = measure(settings.runs, [&] {
+    return inChild([&](Steps &steps) {
+      bool ok = true;
+      for (int pass = 0; pass < 2; ++pass) {
+        ok = timed(steps,
+                   [&] {
+                     std::int32_t all = 1;
+                     for (const char *line : lines)
+                       all &= ::append(line);
+                     return all == 1;
+                   }) &&
+             ok;
+        ok = ::clear() == 1 && ok;
+      }
+      return ok;
+    });
+  });
+  const double perCall = 1e9 / static_cast<double>(lines.size());
+  std::printf("\nScenario D: %zu calls of append, one thread, median of %d runs\n", lines.size(),
+              settings.runs);
+  std::printf("  ns per call: %.1f on a fresh list, %.1f after clear\n", s.steps[0] * perCall,
+              s.steps[1] * perCall);
+  return s.ok;
+}
+
 bool parse(int argc, char **argv, Settings &settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -371,7 +412,7 @@ int main(int argc, char **argv) {
   fs::create_directories(settings.workdir);
   const std::string real = settings.workdir + "/real-words.txt";
   bool ok = true;
-  if (settings.scenarios.find_first_of("AB") != std::string::npos) {
+  if (settings.scenarios.find_first_of("ABD") != std::string::npos) {
     std::string error;
     if (!fs::exists(real) &&
         !lexorn::bench::writeRealWorkload(settings.lists, settings.extraDraws, real, error)) {
@@ -382,6 +423,8 @@ int main(int argc, char **argv) {
       ok = scenarioAB(settings, real, false) && ok;
     if (settings.scenarios.find('B') != std::string::npos)
       ok = scenarioAB(settings, real, true) && ok;
+    if (settings.scenarios.find('D') != std::string::npos)
+      ok = scenarioD(settings, real) && ok;
   }
   if (settings.scenarios.find('C') != std::string::npos)
     ok = scenarioC(settings) && ok;

@@ -13,6 +13,10 @@ if(LEXORN_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(lexorn_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(LEXORN_SANITIZE_THREAD)
+  target_compile_options(lexorn_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(lexorn_build_flags INTERFACE -fsanitize=thread)
+endif()
 
 # Programs built for Windows with mingw-w64 carry their runtime, so that they
 # run from any folder and under Wine without DLLs beside them.

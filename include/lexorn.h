@@ -17,7 +17,12 @@
  *    code and leaves the list as it was before the call.
  *  - The word list is created empty when the library is loaded and freed
  *    when it is unloaded.  Loading the library again while it is loaded
- *    reaches the same list.  There is no lock: make one call at a time.
+ *    reaches the same list.
+ *  - Calls from several threads are safe and are serialised: every call
+ *    holds one process-wide lock while it runs, so each runs as if it were
+ *    alone, and a call made while another runs waits (asleep, not spinning)
+ *    until that one returns.  Each call still runs on the caller's thread;
+ *    the library starts no thread of its own.
  *  - Each function is also exported under its name with one leading
  *    underscore (_append, _makeLexorn, ...).  Both names are the same
  *    function; the second one is not declared here because C and C++

@@ -6,6 +6,7 @@
 #   LEXORN_BUILD_DIR   build folder of the native build (default: build/test)
 #   LEXORN_BUILD_TYPE  CMake build type (default: Release)
 #   LEXORN_SANITIZE    ON: build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   LEXORN_SANITIZE_THREAD  ON: build with ThreadSanitizer
 #   LEXORN_WERROR      ON: treat compiler warnings as errors
 #   LEXORN_WINDOWS     OFF: skip the Windows builds; ON: require them.  Unset,
 #                      they run where the cross compilers and Wine are found,
@@ -22,6 +23,7 @@ cmake -S . -B "$build" \
   -DCMAKE_BUILD_TYPE="${LEXORN_BUILD_TYPE:-Release}" \
   -DLEXORN_BUILD_TESTS=ON \
   -DLEXORN_SANITIZE="${LEXORN_SANITIZE:-OFF}" \
+  -DLEXORN_SANITIZE_THREAD="${LEXORN_SANITIZE_THREAD:-OFF}" \
   -DLEXORN_WARNINGS_AS_ERRORS="$werror"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -1,6 +1,7 @@
 // The library as a host sees it: loaded with dlopen, driven through symbols
 // looked up by name, unloaded and loaded again.
 
+#include "support/concurrent_calls.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -104,11 +105,11 @@ long residentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// AddressSanitizer holds freed memory back for a while and valgrind keeps
-// what it learnt of every library it saw unloaded; both check for leaks
-// themselves.
+// AddressSanitizer holds freed memory back for a while, ThreadSanitizer keeps
+// its shadow of every library it saw, and valgrind what it learnt of them;
+// all check for leaks or races themselves.
 bool underMemoryChecker() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #else
   const char *preload = std::getenv("LD_PRELOAD");
@@ -147,6 +148,18 @@ TEST(DlopenHost, ThousandLoadsLeaveNoMemoryBehind) {
   if (!underMemoryChecker()) {
     EXPECT_LT(growth, 2L << 20) << "resident memory grew by " << growth << " bytes";
   }
+}
+
+// The loaded library takes the calls of many threads in turn.
+TEST(DlopenHost, ManyThreadsAtOnce) {
+  TempDir dir;
+  Library library;
+  ASSERT_NE(library.handle, nullptr) << dlerror();
+  const LexornCalls calls = {library.append, library.appendFromFile, library.clear,
+                             library.sort,   library.unique,         library.makeLexorn};
+  appendSortWriteFromManyThreads(calls, dir);
+  appendAndClearFromManyThreads(calls, dir);
+  dlclose(library.handle);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -262,13 +261,19 @@ TEST_F(Replacement, KilledWriterLeavesTheOldFile) {
   const pid_t pid = fork();
   if (pid == 0)
     _exit(::makeLexorn(path.c_str(), "") > 0 ? 0 : 1);
-  const std::regex temporary(R"(\.words\.ini\.lexorn-[0-9a-f]{16}\.tmp)");
+  // ".words.ini.lexorn-", 16 hexadecimal digits, ".tmp"
+  auto isTemporary = [](const std::string &name) {
+    const std::string head = ".words.ini.lexorn-";
+    return name.size() == head.size() + 16 + 4 && name.compare(0, head.size(), head) == 0 &&
+           name.find_first_not_of("0123456789abcdef", head.size()) == head.size() + 16 &&
+           name.compare(head.size() + 16, 4, ".tmp") == 0;
+  };
   std::string seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
     for (const std::string &name : namesIn(dir.path())) {
       struct stat status {};
-      if (std::regex_match(name, temporary) && stat(dir.file(name).c_str(), &status) == 0 &&
+      if (isTemporary(name) && stat(dir.file(name).c_str(), &status) == 0 &&
           status.st_size > (1 << 20))
         seen = name;
     }

@@ -2,6 +2,7 @@
 // through cdecl function pointers found with GetProcAddress, unloaded with
 // FreeLibrary, and its files read back with GetPrivateProfileStringA.
 
+#include "support/concurrent_calls.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,18 @@ TEST(WindowsHost, FullAddressSpaceStillWritesEverything) {
   EXPECT_EQ(dll.makeLexorn("NUL", ""), static_cast<std::int32_t>(loads * lines));
   EXPECT_EQ(dll.makeLexorn(dir.file("one.ini").c_str(), "1234w"), loads);
   dll.clear();
+  FreeLibrary(dll.module);
+}
+
+// The DLL takes the calls of many threads in turn.
+TEST(WindowsHost, ManyThreadsAtOnce) {
+  TempDir dir;
+  Dll dll;
+  ASSERT_NE(dll.module, nullptr);
+  const LexornCalls calls = {dll.append, dll.appendFromFile, dll.clear,
+                             dll.sort,   dll.unique,         dll.makeLexorn};
+  appendSortWriteFromManyThreads(calls, dir);
+  appendAndClearFromManyThreads(calls, dir);
   FreeLibrary(dll.module);
 }
 

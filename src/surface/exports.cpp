@@ -1,10 +1,11 @@
 // The exported C functions: check the arguments, call the C++ that does the
-// work, and turn every outcome into the documented result code.  Nothing is
-// allowed to throw across this boundary.
+// work under the one process-wide lock, and turn every outcome into the
+// documented result code.  Nothing is allowed to throw across this boundary.
 
 #include "lexorn.h"
 
 #include "../iniexport/ini_word_file_writer.h"
+#include "../platform/call_lock.h"
 #include "../wordlist/word_file_loader.h"
 #include "../wordlist/word_list.h"
 #include "word_list_instance.h"
@@ -13,7 +14,10 @@
 
 namespace {
 
+// Runs `work` alone among the calls of every thread; whatever it throws
+// becomes `onFailure`, and the lock is released either way.
 template <typename Work> std::int32_t guarded(std::int32_t onFailure, Work work) noexcept {
+  const lexorn::CallLock lock;
   try {
     return work();
   } catch (...) {
