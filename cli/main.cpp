@@ -2,6 +2,7 @@
 // host of the library like any other and uses only its exported functions.
 
 #include "command_line.h"
+#include "failure_reason.h"
 
 #include "lexorn.h"
 
@@ -11,9 +12,13 @@
 
 namespace {
 
-void report(const char *format, const std::string &name) {
+// One message on standard error, with the system's reason after it when
+// there is one.
+void report(const char *format, const std::string &name, const std::string &why = "") {
   std::fprintf(stderr, "lexorn: ");
   std::fprintf(stderr, format, name.c_str());
+  if (!why.empty())
+    std::fprintf(stderr, ": %s", why.c_str());
   std::fputc('\n', stderr);
 }
 
@@ -34,7 +39,7 @@ int run(const lexorn::cli::CommandLine &command) {
         status = 1;
       }
     } else if (appendFromFile(input.text.c_str()) != 1) {
-      report("cannot read word file '%s'", input.text);
+      report("cannot read word file '%s'", input.text, lexorn::cli::whyUnreadable(input.text));
       status = 1;
     }
   }
@@ -54,9 +59,13 @@ int run(const lexorn::cli::CommandLine &command) {
       std::printf("%s: no entry begins with \"%s\"; file left untouched\n", output.path.c_str(),
                   output.prefix.c_str());
     } else {
-      report(holdsEntries ? "cannot write '%s'"
-                          : "'%s' not written: the word list is empty or the file cannot be opened",
-             output.path);
+      // With no reason to be found at the path, a list not known to hold
+      // entries was empty.
+      const std::string why = lexorn::cli::whyUnwritable(output.path, output.prefix);
+      if (holdsEntries || !why.empty())
+        report("cannot write '%s'", output.path, why);
+      else
+        report("'%s' not written: the word list is empty", output.path);
       status = 1;
     }
   }

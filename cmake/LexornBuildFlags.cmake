@@ -23,3 +23,11 @@ endif()
 if(MINGW)
   target_link_options(lexorn_build_flags INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
+
+# Threads where the C library keeps them apart: the library's call lock on
+# POSIX systems other than Linux, and the tests.  Windows needs nothing.
+add_library(lexorn_threads INTERFACE)
+if(NOT WIN32)
+  find_package(Threads REQUIRED)
+  target_link_libraries(lexorn_threads INTERFACE Threads::Threads)
+endif()

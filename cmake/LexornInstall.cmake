@@ -5,6 +5,16 @@ include(CMakePackageConfigHelpers)
 set(LEXORN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Lexorn" CACHE STRING
     "Where the CMake package files are installed, below the prefix")
 
+# Release builds install, and package, stripped binaries: the static C++
+# runtime of the Windows builds alone carries hundreds of KB of debug
+# sections.  Debug and RelWithDebInfo builds keep theirs; `cmake --install`
+# with or without --strip still decides when it is given.
+set(LEXORN_INSTALL_STRIPPED OFF)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$" AND CMAKE_STRIP)
+  set(LEXORN_INSTALL_STRIPPED ON)
+  install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP TRUE)\nendif()")
+endif()
+
 install(TARGETS lexorn EXPORT LexornTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development

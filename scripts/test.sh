@@ -8,6 +8,8 @@
 #   LEXORN_SANITIZE    ON: build with AddressSanitizer and UndefinedBehaviorSanitizer
 #   LEXORN_SANITIZE_THREAD  ON: build with ThreadSanitizer
 #   LEXORN_WERROR      ON: treat compiler warnings as errors
+#   LEXORN_BINDINGS    AUTO (default), ON or OFF: the .NET and Pascal binding
+#                      tests; CI (CI=true) requires them.
 #   LEXORN_WINDOWS     OFF: skip the Windows builds; ON: require them.  Unset,
 #                      they run where the cross compilers and Wine are found,
 #                      and CI (CI=true) requires them.
@@ -18,13 +20,19 @@ build=${LEXORN_BUILD_DIR:-build/test}
 jobs=$(nproc 2>/dev/null || echo 2)
 werror=${LEXORN_WERROR:-OFF}
 
+bindings=${LEXORN_BINDINGS:-}
+if [ -z "$bindings" ]; then
+  if [ "${CI:-}" = "true" ]; then bindings=ON; else bindings=AUTO; fi
+fi
+
 echo "== native build in $build"
 cmake -S . -B "$build" \
   -DCMAKE_BUILD_TYPE="${LEXORN_BUILD_TYPE:-Release}" \
   -DLEXORN_BUILD_TESTS=ON \
   -DLEXORN_SANITIZE="${LEXORN_SANITIZE:-OFF}" \
   -DLEXORN_SANITIZE_THREAD="${LEXORN_SANITIZE_THREAD:-OFF}" \
-  -DLEXORN_WARNINGS_AS_ERRORS="$werror"
+  -DLEXORN_WARNINGS_AS_ERRORS="$werror" \
+  -DLEXORN_BINDING_TESTS="$bindings"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 

@@ -1,5 +1,5 @@
 # Makes the Windows ZIP with cpack and checks what it holds.
-#   cmake -DBUILD_DIR=... -DCPACK=... -P check_windows_package.cmake
+#   cmake -DBUILD_DIR=... -DCPACK=... -DOBJDUMP=... [-DSTRIPPED=ON] -P check_windows_package.cmake
 execute_process(COMMAND ${CPACK} -G ZIP WORKING_DIRECTORY ${BUILD_DIR}
   OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
 if(failed)
@@ -16,4 +16,22 @@ foreach(file bin/Lexorn.dll lib/libLexorn.dll.a include/lexorn.h bin/lexorn.exe 
     message(FATAL_ERROR "${zips} lacks ${file}:\n${listing}")
   endif()
 endforeach()
+
+# The binaries of a release package carry no debug sections and no symbol
+# table.
+if(STRIPPED)
+  set(unpacked ${BUILD_DIR}/package-check)
+  file(REMOVE_RECURSE ${unpacked})
+  file(MAKE_DIRECTORY ${unpacked})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${unpacked})
+  file(GLOB_RECURSE binaries ${unpacked}/*.dll ${unpacked}/*.exe)
+  foreach(binary IN LISTS binaries)
+    execute_process(COMMAND ${OBJDUMP} -h -t ${binary} OUTPUT_VARIABLE headers)
+    if(headers MATCHES "\\.debug_" OR NOT headers MATCHES "no symbols")
+      message(FATAL_ERROR "${binary} is not stripped:\n${headers}")
+    endif()
+    file(SIZE ${binary} size)
+    message(STATUS "${binary}: ${size} bytes")
+  endforeach()
+endif()
 message(STATUS "${zips}:\n${listing}")

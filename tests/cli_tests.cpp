@@ -17,7 +17,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace lexorn::testing {
@@ -105,8 +107,10 @@ std::string quoted(const std::string &arg) {
   return result + "'";
 }
 
-ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
-  std::string command = "cd " + quoted(dir.path()) + " && " + quoted(LEXORN_PROGRAM_PATH);
+// `shell` goes before the program: settings of the shell that starts it.
+ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args,
+                     const std::string &shell = "") {
+  std::string command = "cd " + quoted(dir.path()) + " && " + shell + quoted(LEXORN_PROGRAM_PATH);
   for (const std::string &arg : args)
     command += " " + quoted(arg);
   command += " >stdout.txt 2>stderr.txt";
@@ -165,26 +169,33 @@ const CliCase kCliCases[] = {
      {"missing.txt", "-e", "x", ".", "-o", "o.ini"},
      1,
      "o.ini: 1 entry\n",
-     "lexorn: cannot read word file 'missing.txt'\nlexorn: cannot read word file '.'\n",
+     "lexorn: cannot read word file 'missing.txt': No such file or directory\n"
+     "lexorn: cannot read word file '.': Is a directory\n",
      {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
     {"UnwritableOutput",
      {"-e", "x", "-o", "no/such/dir.ini", "-o", "ok.ini"},
      1,
      "ok.ini: 1 entry\n",
-     "lexorn: cannot write 'no/such/dir.ini'\n",
+     "lexorn: cannot write 'no/such/dir.ini': No such file or directory\n",
      {{"ok.ini", "[word]\r\n0=\"x\"\r\n"}}},
     {"EmptyList",
      {"empty.txt", "-o", "o.ini"},
      1,
      "",
-     "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n",
+     "lexorn: 'o.ini' not written: the word list is empty\n",
+     {}},
+    {"OutputIsAFolder",
+     {"-e", "x", "-o", "."},
+     1,
+     "",
+     "lexorn: cannot write '.': Is a directory\n",
      {}},
     {"DoubleDashEndsOptions",
      {"-o", "o.ini", "--", "-e"},
      1,
      "",
-     "lexorn: cannot read word file '-e'\n"
-     "lexorn: 'o.ini' not written: the word list is empty or the file cannot be opened\n",
+     "lexorn: cannot read word file '-e': No such file or directory\n"
+     "lexorn: 'o.ini' not written: the word list is empty\n",
      {}},
     {"NoOutput",
      {"fruit.txt"},
@@ -279,6 +290,62 @@ TEST(Cli, ManualPageMatchesHelp) {
   };
   EXPECT_EQ(longOptions(help), longOptions(unescaped));
   EXPECT_EQ(longOptions(help).size(), 7u);
+}
+#endif
+
+#if !defined(_WIN32)
+// The reasons that need an ordinary user, a small disk or a size limit.
+// Root runs the program as nobody; the mount needs root, which CI has.
+TEST(Cli, MessagesEndWithTheSystemsReason) {
+  TempDir dir;
+  const bool root = geteuid() == 0;
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  writeFile(dir.file("secret.txt"), "x\n");
+  chmod(dir.file("secret.txt").c_str(), 0);
+  writeFile(dir.file("read-only.ini"), "old");
+  chmod(dir.file("read-only.ini").c_str(), 0444);
+  mkdir(dir.file("locked").c_str(), 0555);
+  struct Case {
+    std::vector<std::string> args;
+    std::string shell;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {{"secret.txt", "-e", "x", "-o", "/dev/null"},
+       asUser,
+       "lexorn: cannot read word file 'secret.txt': Permission denied\n"},
+      {{"-e", "x", "-o", "read-only.ini"},
+       asUser,
+       "lexorn: cannot write 'read-only.ini': Permission denied\n"},
+      {{"-e", "x", "-o", "locked/new.ini"},
+       asUser,
+       "lexorn: cannot write 'locked/new.ini': Permission denied\n"},
+      {{"-e", std::string(100000, 'x'), "-o", "big.ini"},
+       "trap '' XFSZ; ulimit -f 20; ",
+       "lexorn: cannot write 'big.ini': File too large\n"},
+  };
+  const char *ci = std::getenv("CI");
+  const std::string disk = dir.file("disk");
+  const bool mayMount =
+      root &&
+      system(("mkdir " + disk + " && mount -t tmpfs -o size=64k tmpfs " + disk).c_str()) == 0;
+  if (root)
+    EXPECT_TRUE(mayMount) << "a small disk for the last case";
+  else if (ci != nullptr && std::string(ci) == "true")
+    ADD_FAILURE() << "CI runs as root";
+  if (mayMount)
+    cases.push_back({{"-e", std::string(100000, 'x'), "-o", "disk/big.ini"},
+                     "",
+                     "lexorn: cannot write 'disk/big.ini': No space left on device\n"});
+  for (const Case &c : cases) {
+    const ProgramRun run = runLexorn(dir, c.args, c.shell);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir.file("read-only.ini")), "old");
+  if (mayMount) {
+    EXPECT_EQ(system(("umount " + disk).c_str()), 0);
+  }
 }
 #endif
 

@@ -1,5 +1,6 @@
 # Checks that an installed Lexorn holds what users look for.
-#   cmake -DPREFIX=... -DLIBDIR=... -DSOVERSION=... -DVERSION=... -P check_installed_tree.cmake
+#   cmake -DPREFIX=... -DLIBDIR=... -DSOVERSION=... -DVERSION=... [-DNM=... -DSTRIPPED=ON]
+#         -P check_installed_tree.cmake
 set(expected
   include/lexorn.h
   ${LIBDIR}/liblexorn.so
@@ -21,3 +22,14 @@ foreach(link liblexorn.so liblexorn.so.${SOVERSION})
     message(FATAL_ERROR "${link} is not a symbolic link")
   endif()
 endforeach()
+
+# A stripped library keeps its dynamic symbols, which hosts need, and no
+# others.
+if(STRIPPED)
+  foreach(file ${LIBDIR}/liblexorn.so.${VERSION} bin/lexorn)
+    execute_process(COMMAND ${NM} ${PREFIX}/${file} OUTPUT_VARIABLE symbols ERROR_VARIABLE symbols)
+    if(NOT symbols MATCHES "no symbols")
+      message(FATAL_ERROR "${file} is not stripped")
+    endif()
+  endforeach()
+endif()
