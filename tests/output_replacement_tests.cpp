@@ -223,7 +223,7 @@ TEST_F(Replacement, MountedOverTargetIsWrittenInPlace) {
   const std::string path = dir.file("bound.ini");
   writeFile(path, kOld);
   writeFile(dir.file("source.ini"), kOld);
-  ASSERT_EQ(mount(dir.file("source.ini").c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(mount(dir.file("source.ini").c_str(), path.c_str(), "none", MS_BIND, nullptr), 0);
   EXPECT_EQ(make(path), 2);
   EXPECT_EQ(readFile(path), kNew);
   umount2(path.c_str(), MNT_DETACH);
