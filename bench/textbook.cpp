@@ -28,6 +28,8 @@ std::int32_t TextbookWordList::appendFromFile(const char *path) {
   return 1;
 }
 
+void TextbookWordList::clear() { words.clear(); }
+
 std::int32_t TextbookWordList::sort() {
   words.sort();
   return 1;

@@ -14,6 +14,7 @@ public:
   std::int32_t sort();
   std::int32_t unique();
   std::int32_t makeLexorn(const char *path, const char *prefix);
+  void clear();
 };
 
 } // namespace lexorn::bench

@@ -8,6 +8,14 @@ else()
   target_compile_options(lexorn_build_flags INTERFACE -Wall -Wextra
     $<$<BOOL:${LEXORN_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
+# 32-bit x86: SSE2, which every Windows version still supported requires and
+# every x86 processor of this century has.  Without it GCC drops the
+# prefetches that the list walks rely on, and the sort, unique() and the
+# writer run at the speed of one cache miss per node.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT MSVC
+   AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86|x86_64|AMD64|amd64)$")
+  target_compile_options(lexorn_build_flags INTERFACE -msse2)
+endif()
 if(LEXORN_SANITIZE)
   target_compile_options(lexorn_build_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

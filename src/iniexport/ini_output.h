@@ -44,10 +44,10 @@ public:
     }
   }
 
-  void putLine(std::uint64_t key, const Node *node) {
-    // At most 20 digits, and each entry byte twice where LFs may stand.
+  void putLine(Key key, const Node *node) {
+    // At most 10 digits, and each entry byte twice where LFs may stand.
     const std::uint64_t most =
-        20 + kLineFrameBytes + std::uint64_t{node->size} * (mayHoldLineFeed_ ? 2 : 1);
+        10 + kLineFrameBytes + std::uint64_t{node->size} * (mayHoldLineFeed_ ? 2 : 1);
     if (most > room()) {
       flush();
       if (most > room()) {
@@ -60,9 +60,9 @@ public:
 
 private:
   // A line longer than the buffer, in pieces.
-  void putLongLine(std::uint64_t key, const Node *node) {
-    char head[24];
-    char *at = std::to_chars(head, head + 20, key).ptr;
+  void putLongLine(Key key, const Node *node) {
+    char head[16];
+    char *at = std::to_chars(head, head + 10, key).ptr;
     *at++ = '=';
     *at++ = '"';
     put(head, static_cast<std::size_t>(at - head));

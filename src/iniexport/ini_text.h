@@ -16,6 +16,11 @@ constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
 // '=', two quotes, CR LF
 constexpr std::size_t kLineFrameBytes = 5;
 
+// A line's key.  No file gets more keys than the result can count
+// (INT32_MAX), and 32 bits keep the decimal conversion free of 64-bit
+// divisions on 32-bit targets.
+using Key = std::uint32_t;
+
 // Total decimal digits of the keys from, from + 1, ..., from + count - 1.
 inline std::uint64_t keyDigits(std::uint64_t from, std::uint64_t count) {
   std::uint64_t total = 0;
@@ -39,8 +44,8 @@ inline std::uint64_t linesBytes(std::uint64_t from, std::uint64_t count, std::ui
   return keyDigits(from, count) + count * kLineFrameBytes + textBytes;
 }
 
-inline char *putLine(char *out, std::uint64_t key, const Node *node, bool mayHoldLineFeed) {
-  out = std::to_chars(out, out + 20, key).ptr;
+inline char *putLine(char *out, Key key, const Node *node, bool mayHoldLineFeed) {
+  out = std::to_chars(out, out + 10, key).ptr;
   *out++ = '=';
   *out++ = '"';
   const char *data = node->data();

@@ -75,7 +75,7 @@ public:
       writeSegments(s, out);
       return;
     }
-    std::uint64_t key = 0;
+    ini::Key key = 0;
     for (const Node *node = s.from; key < s.count && out.ok(); node = node->next) {
       prefetch(node->next);
       if (prefixSize_ == 0 || beginsWith(node, prefix_, prefixSize_))
@@ -137,18 +137,18 @@ private:
   void writeSegments(const Selection &s, ini::Output &out) const {
     const Segment *segments = list_.segments();
     std::size_t next = s.firstSegment;
-    std::uint64_t key = 0;
+    ini::Key key = 0;
     while (next < s.endSegment && out.ok()) {
       std::size_t end = next;
       std::uint64_t bytes = 0;
-      std::uint64_t keys = 0;
+      ini::Key keys = 0;
       while (end < s.endSegment) {
         const Segment &segment = segments[end];
         const std::uint64_t more = ini::linesBytes(key + keys, segment.count, segment.textBytes);
         if (bytes + more > out.room())
           break;
         bytes += more;
-        keys += segment.count;
+        keys += static_cast<ini::Key>(segment.count);
         ++end;
       }
       if (end != next) {
@@ -158,9 +158,9 @@ private:
         out.flush();
         continue;
       } else {
-        keys = segments[next].count;
+        keys = static_cast<ini::Key>(segments[next].count);
         const Node *node = segments[next].first;
-        for (std::uint64_t i = 0; i < keys; ++i, node = node->next) {
+        for (ini::Key i = 0; i < keys; ++i, node = node->next) {
           prefetch(node->next);
           out.putLine(key + i, node);
         }
@@ -171,16 +171,16 @@ private:
     }
   }
 
-  void writeSideBySide(const Segment *first, const Segment *last, std::uint64_t firstKey,
+  void writeSideBySide(const Segment *first, const Segment *last, ini::Key firstKey,
                        char *out) const {
     struct Lane {
       const Node *node;
       std::size_t left;
-      std::uint64_t key;
+      ini::Key key;
       char *out;
     };
     const Segment *nextSegment = first;
-    std::uint64_t nextKey = firstKey;
+    ini::Key nextKey = firstKey;
     char *nextOut = out;
     auto start = [&](Lane &lane) {
       while (nextSegment != last) {
@@ -189,7 +189,7 @@ private:
           continue;
         lane = Lane{segment.first, segment.count, nextKey, nextOut};
         nextOut += ini::linesBytes(nextKey, segment.count, segment.textBytes);
-        nextKey += segment.count;
+        nextKey += static_cast<ini::Key>(segment.count);
         prefetchNode(segment.first, 24);
         return true;
       }

@@ -27,14 +27,14 @@ constexpr std::uint64_t kExhausted = std::numeric_limits<std::uint64_t>::max();
 // A node with its leading key beside it, so that most comparisons of a run
 // being formed touch only this array.
 struct KeyedNode {
-  std::uint64_t key;
+  WordKey key;
   Node *node;
 };
 
 inline bool keyedLess(const KeyedNode &a, const KeyedNode &b) {
   if (a.key != b.key)
     return a.key < b.key;
-  return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
+  return compareFrom(a.node, b.node, kWordKeyBytes) < 0;
 }
 
 // Merges two sorted stretches into `out`; on equal entries the left one, the
@@ -66,7 +66,7 @@ void mergeKeyed(const KeyedNode *left, const KeyedNode *leftEnd, const KeyedNode
 Node *sortRun(Node *&cursor, std::size_t length, KeyedNode *items, KeyedNode *spare) {
   std::size_t count = 0;
   for (; count < length && cursor != nullptr; ++count, cursor = cursor->next)
-    items[count] = KeyedNode{leadingKey(cursor), cursor};
+    items[count] = KeyedNode{leadingWordKey(cursor), cursor};
 
   // Short stretches by insertion, then merges of doubling width.
   constexpr std::size_t kInsertionWidth = 8;

@@ -45,6 +45,26 @@ inline std::uint64_t loadBigEndian(const char *bytes) {
 // The first eight bytes as an integer that orders like the bytes do.
 inline std::uint64_t leadingKey(const Node *node) { return loadBigEndian(node->data()); }
 
+// The leading bytes that fill a machine word, as an integer that orders like
+// them: eight on 64-bit targets, four on 32-bit ones, where a word compares
+// in one instruction and a pair of them with a pointer fits the registers.
+using WordKey = std::uintptr_t;
+constexpr std::size_t kWordKeyBytes = sizeof(WordKey);
+
+inline WordKey leadingWordKey(const Node *node) {
+  if constexpr (kWordKeyBytes == 8) {
+    return static_cast<WordKey>(loadBigEndian(node->data()));
+  } else {
+    std::uint32_t word;
+    std::memcpy(&word, node->data(), sizeof word);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<WordKey>(__builtin_bswap32(word));
+#else
+    return static_cast<WordKey>(loadBigEndian(node->data()) >> 32);
+#endif
+  }
+}
+
 // Bytes 8 to 15 the same way, zero where the entry is shorter.  Reads only
 // bytes of the entry itself.
 inline std::uint64_t secondKey(const Node *node) {

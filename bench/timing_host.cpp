@@ -1,0 +1,147 @@
+// lexorn_timing_host: scenario A (load, sort, unique, write all) as a host
+// drives the library it loads at run time, and the textbook build on the
+// same file, each timed in this one process.  It is built for every target
+// the library has, so that the benchmark can set 32-bit and 64-bit builds,
+// Linux and Windows, side by side on one workload.
+//
+//   lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS
+//
+// Prints one line per build: its name, then the median seconds of RUNS runs
+// for each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini.
+
+#include "textbook.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#define LEXORN_HOST_CALL __cdecl
+#else
+#include <dlfcn.h>
+#define LEXORN_HOST_CALL
+#endif
+
+namespace {
+
+using TextFunction = std::int32_t(LEXORN_HOST_CALL *)(const char *);
+using VoidFunction = std::int32_t(LEXORN_HOST_CALL *)();
+using MakeFunction = std::int32_t(LEXORN_HOST_CALL *)(const char *, const char *);
+
+void *symbol(void *library, const char *name) {
+#if defined(_WIN32)
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+#else
+  return dlsym(library, name);
+#endif
+}
+
+// The library's functions, found by name as a host finds them.
+struct Loaded {
+  TextFunction appendFromFile = nullptr;
+  VoidFunction clear = nullptr, sort = nullptr, unique = nullptr;
+  MakeFunction makeLexorn = nullptr;
+
+  bool load(const char *path) {
+#if defined(_WIN32)
+    void *library = LoadLibraryA(path);
+#else
+    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (library == nullptr)
+      return false;
+    appendFromFile = reinterpret_cast<TextFunction>(symbol(library, "appendFromFile"));
+    clear = reinterpret_cast<VoidFunction>(symbol(library, "clear"));
+    sort = reinterpret_cast<VoidFunction>(symbol(library, "sort"));
+    unique = reinterpret_cast<VoidFunction>(symbol(library, "unique"));
+    makeLexorn = reinterpret_cast<MakeFunction>(symbol(library, "makeLexorn"));
+    return appendFromFile && clear && sort && unique && makeLexorn;
+  }
+};
+
+double seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Steps {
+  std::vector<double> load, sort, unique, write;
+};
+
+template <typename List> bool runOnce(List &list, const char *words, const std::string &out,
+                                      Steps &steps) {
+  double start = seconds();
+  bool ok = list.appendFromFile(words) == 1;
+  double end = seconds();
+  steps.load.push_back(end - start);
+  start = end;
+  ok = list.sort() == 1 && ok;
+  end = seconds();
+  steps.sort.push_back(end - start);
+  start = end;
+  ok = list.unique() == 1 && ok;
+  end = seconds();
+  steps.unique.push_back(end - start);
+  start = end;
+  ok = list.makeLexorn(out.c_str(), "") > 0 && ok;
+  steps.write.push_back(seconds() - start);
+  return ok;
+}
+
+// The loaded library behind the interface runOnce() expects.
+struct LibraryList {
+  const Loaded &f;
+  std::int32_t appendFromFile(const char *path) { return f.appendFromFile(path); }
+  std::int32_t sort() { return f.sort(); }
+  std::int32_t unique() { return f.unique(); }
+  std::int32_t makeLexorn(const char *path, const char *prefix) {
+    return f.makeLexorn(path, prefix);
+  }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void print(const char *name, const Steps &steps) {
+  std::printf("%s %.4f %.4f %.4f %.4f\n", name, median(steps.load), median(steps.sort),
+              median(steps.unique), median(steps.write));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS\n");
+    return 2;
+  }
+  const std::string out = argv[3];
+  const int runs = std::max(1, std::atoi(argv[4]));
+  Loaded loaded;
+  if (!loaded.load(argv[1])) {
+    std::fprintf(stderr, "lexorn_timing_host: cannot load %s\n", argv[1]);
+    return 1;
+  }
+  bool ok = true;
+  Steps lexorn, textbook;
+  for (int run = 0; run < runs; ++run) {
+    LibraryList list{loaded};
+    ok = runOnce(list, argv[2], out + "/lexorn.ini", lexorn) && ok;
+    loaded.clear();
+  }
+  for (int run = 0; run < runs; ++run) {
+    lexorn::bench::TextbookWordList list;
+    ok = runOnce(list, argv[2], out + "/textbook.ini", textbook) && ok;
+    list.clear();
+  }
+  print("lexorn", lexorn);
+  print("textbook", textbook);
+  return ok ? 0 : 1;
+}
