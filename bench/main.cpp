@@ -39,6 +39,9 @@ struct Settings {
                                     "/usr/share/dict/french", "/usr/share/dict/ngerman",
                                     "/usr/share/dict/polish"};
   std::uint64_t extraDraws = 4000000;
+  // Builds for scenario W, each "NAME=COMMAND": COMMAND runs the timing host
+  // of one build with its library, for example "wine host.exe Lexorn.dll".
+  std::vector<std::pair<std::string, std::string>> builds;
 };
 
 // What one child reports: seconds per step, and its peak resident memory.
@@ -379,6 +382,69 @@ bool scenarioD(const Settings &settings, const std::string &input) {
   return s.ok;
 }
 
+// Scenario W: scenario A through the timing host of each build (64-bit and
+// 32-bit, Linux and Windows under Wine), the library and the textbook build
+// side by side on the same file, with each 32-bit build's time against the
+// 64-bit build before it.  All of them must write the same bytes.
+bool scenarioW(const Settings &settings, const std::string &input) {
+  struct Row {
+    std::string name;
+    double lexorn[5] = {};
+    double textbook[5] = {};
+  };
+  std::vector<Row> rows;
+  bool ok = true;
+  const std::string first = settings.workdir + "/W/" + settings.builds.front().first;
+  for (const auto &build : settings.builds) {
+    const std::string out = freshDir(settings.workdir + "/W/" + build.first);
+    const std::string command = build.second + " " + shellQuoted(input) + " " + shellQuoted(out) +
+                                " " + std::to_string(settings.runs);
+    std::FILE *host = popen(command.c_str(), "r");
+    Row row;
+    row.name = build.first;
+    char line[256];
+    int lines = 0;
+    while (host != nullptr && std::fgets(line, sizeof line, host) != nullptr) {
+      char kind[16] = {};
+      double t[4] = {};
+      if (std::sscanf(line, "%15s %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3]) != 5)
+        continue;
+      double *into = std::string(kind) == "lexorn" ? row.lexorn : row.textbook;
+      for (int i = 0; i < 4; ++i) {
+        into[i] = t[i];
+        into[4] += t[i];
+      }
+      ++lines;
+    }
+    const bool ran = host != nullptr && pclose(host) == 0 && lines == 2;
+    if (!ran)
+      std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
+    std::string difference;
+    if (ran && out != first && !sameFiles(first, out, difference)) {
+      std::fprintf(stderr, "lexorn_benchmark: %s\n", difference.c_str());
+      ok = false;
+    }
+    ok = ok && ran;
+    rows.push_back(row);
+  }
+  std::printf("\nScenario W: scenario A in each build, median of %d runs in one process, seconds\n",
+              settings.runs);
+  std::printf("  %-14s %8s %8s %8s %8s %8s %10s %9s %9s\n", "build", "load", "sort", "unique",
+              "write", "total", "textbook", "vs 64-bit", "sort vs");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row &r = rows[i];
+    std::printf("  %-14s %8.3f %8.3f %8.3f %8.3f %8.3f %10.3f", r.name.c_str(), r.lexorn[0],
+                r.lexorn[1], r.lexorn[2], r.lexorn[3], r.lexorn[4], r.textbook[4]);
+    // A 32-bit build follows the 64-bit build it is compared with.
+    if (i % 2 == 1)
+      std::printf(" %8.2fx %8.2fx", r.lexorn[4] / rows[i - 1].lexorn[4],
+                  r.lexorn[1] / rows[i - 1].lexorn[1]);
+    std::printf("\n");
+  }
+  std::printf("  output: %s\n", ok ? "byte-identical across every build" : "DIFFERS");
+  return ok;
+}
+
 bool parse(int argc, char **argv, Settings &settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -389,14 +455,20 @@ bool parse(int argc, char **argv, Settings &settings) {
       settings.workdir = value();
     else if (arg == "--scenarios")
       settings.scenarios = value();
-    else if (arg == "--sizes") {
+    else if (arg == "--build") {
+      const std::string build = value();
+      const std::size_t equals = build.find('=');
+      if (equals == std::string::npos)
+        return false;
+      settings.builds.emplace_back(build.substr(0, equals), build.substr(equals + 1));
+    } else if (arg == "--sizes") {
       settings.sizes.clear();
       std::stringstream list(value());
       for (std::string item; std::getline(list, item, ',');)
         settings.sizes.push_back(std::stoull(item));
     } else {
-      std::fprintf(stderr, "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABC] "
-                           "[--sizes N,N,...]\n");
+      std::fprintf(stderr, "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDW] "
+                           "[--sizes N,N,...] [--build NAME=COMMAND]...\n");
       return false;
     }
   }
@@ -412,7 +484,7 @@ int main(int argc, char **argv) {
   fs::create_directories(settings.workdir);
   const std::string real = settings.workdir + "/real-words.txt";
   bool ok = true;
-  if (settings.scenarios.find_first_of("ABD") != std::string::npos) {
+  if (settings.scenarios.find_first_of("ABDW") != std::string::npos) {
     std::string error;
     if (!fs::exists(real) &&
         !lexorn::bench::writeRealWorkload(settings.lists, settings.extraDraws, real, error)) {
@@ -425,6 +497,8 @@ int main(int argc, char **argv) {
       ok = scenarioAB(settings, real, true) && ok;
     if (settings.scenarios.find('D') != std::string::npos)
       ok = scenarioD(settings, real) && ok;
+    if (settings.scenarios.find('W') != std::string::npos && !settings.builds.empty())
+      ok = scenarioW(settings, real) && ok;
   }
   if (settings.scenarios.find('C') != std::string::npos)
     ok = scenarioC(settings) && ok;

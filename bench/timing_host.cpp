@@ -66,16 +66,15 @@ struct Loaded {
 };
 
 double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 struct Steps {
   std::vector<double> load, sort, unique, write;
 };
 
-template <typename List> bool runOnce(List &list, const char *words, const std::string &out,
-                                      Steps &steps) {
+template <typename List>
+bool runOnce(List &list, const char *words, const std::string &out, Steps &steps) {
   double start = seconds();
   bool ok = list.appendFromFile(words) == 1;
   double end = seconds();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Lexorn and runs every test: the native build, then the 32-bit and
-# 64-bit Windows builds under Wine.
+# Builds Lexorn and runs every test: the native build, the 32-bit x86 Linux
+# build, then the 32-bit and 64-bit Windows builds under Wine.
 #
 # Settings, all optional, through the environment:
 #   LEXORN_BUILD_DIR   build folder of the native build (default: build/test)
@@ -10,6 +10,8 @@
 #   LEXORN_WERROR      ON: treat compiler warnings as errors
 #   LEXORN_BINDINGS    AUTO (default), ON or OFF: the .NET and Pascal binding
 #                      tests; CI (CI=true) requires them.
+#   LEXORN_LINUX32     OFF: skip the 32-bit x86 Linux build; ON: require it.
+#                      Unset, it runs where g++ -m32 works, and CI requires it.
 #   LEXORN_WINDOWS     OFF: skip the Windows builds; ON: require them.  Unset,
 #                      they run where the cross compilers and Wine are found,
 #                      and CI (CI=true) requires them.
@@ -35,6 +37,26 @@ cmake -S . -B "$build" \
   -DLEXORN_BINDING_TESTS="$bindings"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+linux32=${LEXORN_LINUX32:-}
+if [ -z "$linux32" ]; then
+  if [ "${CI:-}" = "true" ]; then linux32=ON; else linux32=AUTO; fi
+fi
+if [ "$linux32" != "OFF" ] && [ "$(uname -m)" = "x86_64" ]; then
+  if echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+    echo "== linux-x86, 32-bit x86 Linux"
+    cmake --preset linux-x86 -DLEXORN_WARNINGS_AS_ERRORS="$werror"
+    cmake --build --preset linux-x86 -j "$jobs"
+    ctest --preset linux-x86 -j "$jobs"
+  elif [ "$linux32" = "ON" ]; then
+    echo "error: the 32-bit Linux tests need g++ -m32 (apt-get install g++-multilib)" >&2
+    exit 1
+  else
+    echo
+    echo "SKIPPED: the 32-bit x86 Linux tests: g++ -m32 does not work here."
+    echo "  To run them: sudo apt-get install g++-multilib"
+  fi
+fi
 
 windows=${LEXORN_WINDOWS:-}
 if [ -z "$windows" ]; then

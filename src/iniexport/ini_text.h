@@ -56,7 +56,7 @@ inline char *putLine(char *out, Key key, const Node *node, bool mayHoldLineFeed)
       *out++ = data[i];
     }
   } else {
-    std::memcpy(out, data, node->size);
+    copyBytes(out, data, node->size);
     out += node->size;
   }
   *out++ = '"';

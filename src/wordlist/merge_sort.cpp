@@ -31,10 +31,18 @@ struct KeyedNode {
   Node *node;
 };
 
+// The word key settles most contests; where it is shorter than eight bytes
+// (32-bit targets) the nodes' first eight, close by in cache, come next.
 inline bool keyedLess(const KeyedNode &a, const KeyedNode &b) {
   if (a.key != b.key)
     return a.key < b.key;
-  return compareFrom(a.node, b.node, kWordKeyBytes) < 0;
+  if constexpr (kWordKeyBytes < Node::kKeyBytes) {
+    const std::uint64_t aKey = leadingKey(a.node);
+    const std::uint64_t bKey = leadingKey(b.node);
+    if (aKey != bKey)
+      return aKey < bKey;
+  }
+  return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
 }
 
 // Merges two sorted stretches into `out`; on equal entries the left one, the
@@ -183,33 +191,38 @@ private:
   }
 
   // Merges pending_[from, from + count) into one run through a tree of
-  // losers: each inner node keeps the contender that lost there, so a new
-  // head climbs one path and compares with what it finds.  The final merge
-  // also rebuilds the back links, the ends of the list and its segments.
+  // losers: each inner node keeps the run whose head lost there, so a new
+  // head climbs one path and compares with what it finds.  The heads stay in
+  // one small array and the tree holds only their run numbers, so a contest
+  // moves one number, not a head.  The final merge also rebuilds the back
+  // links, the ends of the list and its segments.
   Node *mergeRuns(std::size_t from, std::size_t count, bool final) {
     std::size_t leaves = 1;
     while (leaves < count)
       leaves <<= 1;
-    for (std::size_t i = 0; i < leaves; ++i)
-      winners_[leaves + i] = contender(i < count ? pending_[from + i].run : nullptr, i);
+    for (std::size_t i = 0; i < leaves; ++i) {
+      heads_[i] = contender(i < count ? pending_[from + i].run : nullptr, i);
+      winners_[leaves + i] = static_cast<RunIndex>(i);
+    }
     for (std::size_t at = leaves - 1; at >= 1; --at) {
-      const Contender &left = winners_[2 * at];
-      const Contender &right = winners_[2 * at + 1];
-      const bool leftWins = beats(left, right);
+      const RunIndex left = winners_[2 * at];
+      const RunIndex right = winners_[2 * at + 1];
+      const bool leftWins = beats(heads_[left], heads_[right]);
       losers_[at] = leftWins ? right : left;
       winners_[at] = leftWins ? left : right;
     }
     // With one leaf, winners_[1] is that leaf itself.
-    Contender winner = winners_[1];
+    RunIndex winner = winners_[1];
 
     if (final)
       startSegments();
     Node *head = nullptr;
     Node *tail = nullptr;
-    while (winner.node != nullptr) {
-      Node *node = winner.node;
-      const std::uint64_t key = winner.key;
-      winner = contender(node->next, winner.run);
+    while (heads_[winner].node != nullptr) {
+      Contender &top = heads_[winner];
+      Node *node = top.node;
+      const std::uint64_t key = top.key;
+      top = contender(node->next, winner);
       if (tail == nullptr)
         head = node;
       else
@@ -219,9 +232,13 @@ private:
         addToSegments(node, key);
       }
       tail = node;
-      for (std::size_t at = (winner.run + leaves) >> 1; at >= 1; at >>= 1)
-        if (beats(losers_[at], winner))
-          std::swap(losers_[at], winner);
+      for (std::size_t at = (winner + leaves) >> 1; at >= 1; at >>= 1) {
+        const RunIndex loser = losers_[at];
+        if (beats(heads_[loser], heads_[winner])) {
+          losers_[at] = winner;
+          winner = loser;
+        }
+      }
     }
     if (tail != nullptr)
       tail->next = nullptr;
@@ -253,14 +270,14 @@ private:
     const unsigned byte = static_cast<unsigned>(key >> 56);
     std::size_t &count = list_.segmentCount_;
     Segment *current = count == 0 ? nullptr : &list_.segments_[count - 1];
-    if (current == nullptr || current->count == segmentLength_ ||
-        leadingByte(current->first) != byte) {
+    if (current == nullptr || current->count == segmentLength_ || segmentByte_ != byte) {
       if (count == WordList::kMaxSegments) {
         segmentsFit_ = false;
         return;
       }
       current = &list_.segments_[count++];
       *current = Segment{node, 0, 0, false};
+      segmentByte_ = byte;
     }
     ++current->count;
     current->textBytes += node->size + list_.lineFeedsOf(node);
@@ -270,6 +287,7 @@ private:
   std::size_t fanIn_;
   std::size_t runLength_;
   std::size_t segmentLength_ = 1;
+  unsigned segmentByte_ = 0; // the leading byte of the last segment
   bool segmentsFit_ = true;
 
   // Scratch shared by every sort; the library makes one call at a time.
@@ -277,16 +295,19 @@ private:
   static KeyedNode runSpare_[kMaxRunLength];
   static Pending pending_[kPendingCapacity];
   static std::size_t pendingCount_;
-  static Contender winners_[2 * kMaxFanIn];
-  static Contender losers_[kMaxFanIn];
+  using RunIndex = std::uint32_t;
+  static Contender heads_[kMaxFanIn];
+  static RunIndex winners_[2 * kMaxFanIn];
+  static RunIndex losers_[kMaxFanIn];
 };
 
 KeyedNode MergeSort::runItems_[kMaxRunLength];
 KeyedNode MergeSort::runSpare_[kMaxRunLength];
 Pending MergeSort::pending_[kPendingCapacity];
 std::size_t MergeSort::pendingCount_ = 0;
-MergeSort::Contender MergeSort::winners_[2 * kMaxFanIn];
-MergeSort::Contender MergeSort::losers_[kMaxFanIn];
+MergeSort::Contender MergeSort::heads_[kMaxFanIn];
+MergeSort::RunIndex MergeSort::winners_[2 * kMaxFanIn];
+MergeSort::RunIndex MergeSort::losers_[kMaxFanIn];
 
 void WordList::sort() {
   if (count_ < 2 || sorted_)

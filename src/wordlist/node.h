@@ -94,8 +94,43 @@ inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
   return a->size < b->size ? -1 : a->size > b->size ? 1 : 0;
 }
 
+// Most entries are words of a few bytes, for which a call of the C library
+// costs more than the work; on 32-bit targets, with their position-
+// independent calls, much more.  Every node stores at least eight bytes,
+// zero after the entry, so that short entries compare as whole words.
 inline bool sameEntry(const Node *a, const Node *b) {
-  return a->size == b->size && std::memcmp(a->data(), b->data(), a->size) == 0;
+  const std::uint32_t size = a->size;
+  if (size != b->size)
+    return false;
+  if (size <= Node::kKeyBytes)
+    return leadingKey(a) == leadingKey(b);
+  if (size <= 2 * Node::kKeyBytes)
+    return leadingKey(a) == leadingKey(b) && loadBigEndian(a->data() + size - Node::kKeyBytes) ==
+                                                 loadBigEndian(b->data() + size - Node::kKeyBytes);
+  return std::memcmp(a->data(), b->data(), size) == 0;
+}
+
+// Copies `size` bytes, the short ones inline, never touching a byte past
+// either end.
+inline void copyBytes(char *to, const char *from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i)
+      to[i] = from[i];
+  } else {
+    std::memcpy(to, from, size);
+  }
 }
 
 // How many LF bytes an entry holds; each becomes CR LF when written.

@@ -22,7 +22,7 @@ bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineF
   char *data = node->data();
   if (size < Node::kKeyBytes)
     std::memset(data + size, 0, Node::kKeyBytes - size);
-  std::memcpy(data, bytes, size);
+  copyBytes(data, bytes, size);
 
   node->next = nullptr;
   node->prev = tail_;
@@ -39,10 +39,6 @@ bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineF
     ++largeNodes_;
   sorted_ = false;
   return true;
-}
-
-std::size_t WordList::lineFeedsOf(const Node *node) const {
-  return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size);
 }
 
 void WordList::unlink(Node *node) {

@@ -76,7 +76,10 @@ private:
   bool appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds);
   void unlink(Node *node);
   void release(Node *node);
-  std::size_t lineFeedsOf(const Node *node) const;
+  // Inline: the final merge of sort() asks for every node.
+  std::size_t lineFeedsOf(const Node *node) const {
+    return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size);
+  }
   void uniqueUnsorted();
   void uniqueSorted();
 
