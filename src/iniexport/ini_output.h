@@ -3,7 +3,6 @@
 #include "../platform/file_replacement.h"
 #include "ini_text.h"
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,10 +61,7 @@ private:
   // A line longer than the buffer, in pieces.
   void putLongLine(Key key, const Node *node) {
     char head[16];
-    char *at = std::to_chars(head, head + 10, key).ptr;
-    *at++ = '=';
-    *at++ = '"';
-    put(head, static_cast<std::size_t>(at - head));
+    put(head, static_cast<std::size_t>(putLineHead(head, key) - head));
     const char *data = node->data();
     const char *dataEnd = data + node->size;
     while (data != dataEnd) {

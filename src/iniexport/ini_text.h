@@ -44,10 +44,16 @@ inline std::uint64_t linesBytes(std::uint64_t from, std::uint64_t count, std::ui
   return keyDigits(from, count) + count * kLineFrameBytes + textBytes;
 }
 
-inline char *putLine(char *out, Key key, const Node *node, bool mayHoldLineFeed) {
+// The start of a line: the key, '=' and the opening quote.
+inline char *putLineHead(char *out, Key key) {
   out = std::to_chars(out, out + 10, key).ptr;
   *out++ = '=';
   *out++ = '"';
+  return out;
+}
+
+inline char *putLine(char *out, Key key, const Node *node, bool mayHoldLineFeed) {
+  out = putLineHead(out, key);
   const char *data = node->data();
   if (mayHoldLineFeed) {
     for (std::uint32_t i = 0; i < node->size; ++i) {

@@ -220,8 +220,8 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
                               std::size_t prefixSize) {
   if (list.empty())
     return {ExportResult::emptyList, 0};
-  const IniTextWriter builder(list, prefix, prefixSize);
-  const Selection selection = builder.select();
+  const IniTextWriter writer(list, prefix, prefixSize);
+  const Selection selection = writer.select();
   if (selection.count == 0)
     return {ExportResult::nothingSelected, 0};
   if (selection.count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
@@ -242,7 +242,7 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
     result = {ExportResult::cannotOpen, 0};
   } else {
     ini::Output out(file, buffer, capacity, list.hasLineFeeds());
-    builder.write(selection, out);
+    writer.write(selection, out);
     out.flush();
     if (!out.ok() || !file.commit())
       result = {ExportResult::writeFailed, 0};

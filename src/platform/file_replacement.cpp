@@ -270,7 +270,7 @@ bool FileReplacement::moveOverTarget() {
     return true;
   moveError_ = GetLastError();
   // ReplaceFileA needs the old file; one removed meanwhile is simply gone.
-  if (MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0)
+  if (MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING) != 0)
     return true;
   if (!targetExisted_)
     moveError_ = GetLastError();
