@@ -70,6 +70,24 @@ const OrderCase kOrderCases[] = {
      {"prefix12", "prefix12a", "prefix12b", "prefix12\xe9"},
      {"prefix12b", "prefix12a", "prefix12\xe9", "prefix12"},
      {"prefix12", "prefix12a", "prefix12b", "prefix12\xe9"}},
+    {"DifferInBytesNineToSeventeen",
+     {"prefix12345678z", "prefix12345678", "prefix123456789", "prefix1234567899", "prefix1234567",
+      "prefix12345678a", "prefix1234567899a"},
+     {"prefix1234567", "prefix12345678", "prefix123456789", "prefix1234567899", "prefix1234567899a",
+      "prefix12345678a", "prefix12345678z"},
+     {"prefix12345678z", "prefix12345678", "prefix123456789", "prefix1234567899", "prefix1234567",
+      "prefix12345678a", "prefix1234567899a"},
+     {"prefix1234567", "prefix12345678", "prefix123456789", "prefix1234567899", "prefix1234567899a",
+      "prefix12345678a", "prefix12345678z"}},
+    // Sixteen 0xFF bytes and more: as high as the leading bytes go.
+    {"AllHighBytes",
+     {std::string(17, '\xff'), std::string(16, '\xff'), "a", std::string(15, '\xff'),
+      std::string(16, '\xff')},
+     {"a", std::string(15, '\xff'), std::string(16, '\xff'), std::string(16, '\xff'),
+      std::string(17, '\xff')},
+     {std::string(17, '\xff'), std::string(16, '\xff'), "a", std::string(15, '\xff'),
+      std::string(16, '\xff')},
+     {"a", std::string(15, '\xff'), std::string(16, '\xff'), std::string(17, '\xff')}},
     {"LineFeedsAndSpaces",
      {"b\nx", " a", "b\n", "\t"},
      {"\t", " a", "b\n", "b\nx"},
@@ -106,7 +124,21 @@ INSTANTIATE_TEST_SUITE_P(Lists, OrderCases,
 
 std::string randomEntry(std::mt19937 &random) {
   static const std::vector<std::string> stems = {
-      "", "a", "ab", "abc", "abcdefgh", "abcdefghij", "B", "\xe9", "z", "zz\n", "apple", "apples"};
+      "",
+      "a",
+      "ab",
+      "abc",
+      "abcdefgh",
+      "abcdefghij",
+      "B",
+      "\xe9",
+      "z",
+      "zz\n",
+      "apple",
+      "apples",
+      "abcdefghijklmno",
+      "abcdefghijklmnop",
+      "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
   std::string entry = stems[random() % stems.size()];
   if (random() % 4 == 0)
     entry += static_cast<char>('a' + random() % 3);

@@ -10,10 +10,10 @@
 // back links and records the segments of the sorted list.  All scratch space
 // is static and of fixed size: the sort allocates nothing.
 
+#include "leading_bytes.h"
 #include "word_list.h"
 
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 namespace lexorn {
@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kMaxFanIn = 256;
 constexpr std::size_t kPendingCapacity = 8 * kMaxFanIn;
 constexpr std::size_t kMaxRunLength = 8192;
-constexpr std::uint64_t kExhausted = std::numeric_limits<std::uint64_t>::max();
 
 // A node with its leading key beside it, so that most comparisons of a run
 // being formed touch only this array.
@@ -162,51 +161,33 @@ private:
   }
 
   // A run's current head with its first sixteen bytes beside it: neighbours
-  // in a merge often share their first eight, and comparing these words
-  // settles most contests without touching a node.
+  // in a merge often share their first eight, and comparing these bytes
+  // settles most contests without touching a node.  The tree keeps whole
+  // copies, which move in two or three register moves on every target.
   struct Contender {
-    std::uint64_t key;
-    std::uint64_t second;
+    LeadingBytes bytes;
     Node *node; // null once the run is exhausted
     std::size_t run;
   };
 
   static Contender contender(Node *node, std::size_t run) {
     if (node == nullptr)
-      return Contender{kExhausted, kExhausted, nullptr, run};
+      return Contender{LeadingBytes::last(), nullptr, run};
     if (node->next != nullptr)
       prefetchNode(node->next, 2 * Node::kKeyBytes);
-    return Contender{leadingKey(node), secondKey(node), node, run};
+    return Contender{LeadingBytes::of(node), node, run};
   }
 
   // Does a come out before b?  Ties go to the earlier run.
   static bool beats(const Contender &a, const Contender &b) {
-    if (a.key != b.key)
-      return a.key < b.key;
-    if (a.second != b.second)
-      return a.second < b.second;
+    const int leading = compare(a.bytes, b.bytes);
+    if (leading != 0)
+      return leading < 0;
     if (a.node == nullptr || b.node == nullptr)
       return b.node == nullptr && (a.node != nullptr || a.run < b.run);
     const int order = compareFrom(a.node, b.node, 2 * Node::kKeyBytes);
     return order != 0 ? order < 0 : a.run < b.run;
   }
-
-  // What an inner node of the tree keeps of the head that lost there.  On
-  // 64-bit targets it is a copy of the contender, which the registers move
-  // cheaply; on 32-bit ones, with half the registers, the number of its run
-  // in heads_, so that a contest moves one word.  Measured each way, either
-  // choice costs the other target 4 to 10% of its sort.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  using Slot = Contender;
-  static Slot slotOf(std::size_t run) { return heads_[run]; }
-  static const Contender &headOf(const Slot &slot) { return slot; }
-  static void advance(Slot &slot, Node *next) { slot = contender(next, slot.run); }
-#else
-  using Slot = std::uint32_t;
-  static Slot slotOf(std::size_t run) { return static_cast<Slot>(run); }
-  static const Contender &headOf(Slot slot) { return heads_[slot]; }
-  static void advance(Slot slot, Node *next) { heads_[slot] = contender(next, slot); }
-#endif
 
   // Merges pending_[from, from + count) into one run through a tree of
   // losers: each inner node keeps the head that lost there, so a new head
@@ -216,39 +197,36 @@ private:
     std::size_t leaves = 1;
     while (leaves < count)
       leaves <<= 1;
-    for (std::size_t i = 0; i < leaves; ++i) {
-      heads_[i] = contender(i < count ? pending_[from + i].run : nullptr, i);
-      winners_[leaves + i] = slotOf(i);
-    }
+    for (std::size_t i = 0; i < leaves; ++i)
+      winners_[leaves + i] = contender(i < count ? pending_[from + i].run : nullptr, i);
     for (std::size_t at = leaves - 1; at >= 1; --at) {
-      const Slot &left = winners_[2 * at];
-      const Slot &right = winners_[2 * at + 1];
-      const bool leftWins = beats(headOf(left), headOf(right));
+      const Contender &left = winners_[2 * at];
+      const Contender &right = winners_[2 * at + 1];
+      const bool leftWins = beats(left, right);
       losers_[at] = leftWins ? right : left;
       winners_[at] = leftWins ? left : right;
     }
     // With one leaf, winners_[1] is that leaf itself.
-    Slot winner = winners_[1];
+    Contender winner = winners_[1];
 
     if (final)
       startSegments();
     Node *head = nullptr;
     Node *tail = nullptr;
-    while (headOf(winner).node != nullptr) {
-      Node *node = headOf(winner).node;
-      const std::uint64_t key = headOf(winner).key;
-      advance(winner, node->next);
+    while (winner.node != nullptr) {
+      Node *node = winner.node;
+      winner = contender(node->next, winner.run);
       if (tail == nullptr)
         head = node;
       else
         tail->next = node;
       if (final) {
         node->prev = tail;
-        addToSegments(node, key);
+        addToSegments(node);
       }
       tail = node;
-      for (std::size_t at = (headOf(winner).run + leaves) >> 1; at >= 1; at >>= 1)
-        if (beats(headOf(losers_[at]), headOf(winner)))
+      for (std::size_t at = (winner.run + leaves) >> 1; at >= 1; at >>= 1)
+        if (beats(losers_[at], winner))
           std::swap(losers_[at], winner);
     }
     if (tail != nullptr)
@@ -277,8 +255,8 @@ private:
 
   // A segment ends at every change of leading byte and after segmentLength_
   // nodes, which keeps their number within WordList::kMaxSegments.
-  void addToSegments(Node *node, std::uint64_t key) {
-    const unsigned byte = static_cast<unsigned>(key >> 56);
+  void addToSegments(Node *node) {
+    const unsigned byte = leadingByte(node);
     std::size_t &count = list_.segmentCount_;
     Segment *current = count == 0 ? nullptr : &list_.segments_[count - 1];
     if (current == nullptr || current->count == segmentLength_ || segmentByte_ != byte) {
@@ -306,18 +284,16 @@ private:
   static KeyedNode runSpare_[kMaxRunLength];
   static Pending pending_[kPendingCapacity];
   static std::size_t pendingCount_;
-  static Contender heads_[kMaxFanIn];
-  static Slot winners_[2 * kMaxFanIn];
-  static Slot losers_[kMaxFanIn];
+  static Contender winners_[2 * kMaxFanIn];
+  static Contender losers_[kMaxFanIn];
 };
 
 KeyedNode MergeSort::runItems_[kMaxRunLength];
 KeyedNode MergeSort::runSpare_[kMaxRunLength];
 Pending MergeSort::pending_[kPendingCapacity];
 std::size_t MergeSort::pendingCount_ = 0;
-MergeSort::Contender MergeSort::heads_[kMaxFanIn];
-MergeSort::Slot MergeSort::winners_[2 * kMaxFanIn];
-MergeSort::Slot MergeSort::losers_[kMaxFanIn];
+MergeSort::Contender MergeSort::winners_[2 * kMaxFanIn];
+MergeSort::Contender MergeSort::losers_[kMaxFanIn];
 
 void WordList::sort() {
   if (count_ < 2 || sorted_)
