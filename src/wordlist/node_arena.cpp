@@ -38,16 +38,7 @@ Node *NodeArena::allocate(std::uint32_t size) noexcept {
   return node;
 }
 
-void NodeArena::release(Node *node) noexcept {
-  const std::size_t bytes = Node::footprint(node->size);
-  if (!pooled(node->size)) {
-    freeBytes(node);
-    return;
-  }
-  Node *&reusable = freeNodes_[bytes / alignof(Node *)];
-  node->next = reusable;
-  reusable = node;
-}
+void NodeArena::releaseLarge(Node *node) noexcept { freeBytes(node); }
 
 void NodeArena::releaseAll() noexcept {
   while (blocks_ != nullptr) {

@@ -21,7 +21,17 @@ public:
 
   // A node with room for `size` entry bytes, or null when memory runs out.
   Node *allocate(std::uint32_t size) noexcept;
-  void release(Node *node) noexcept;
+  // Inline: unique() releases a node for every repeat it drops.
+  void release(Node *node) noexcept {
+    const std::size_t bytes = Node::footprint(node->size);
+    if (bytes > kLargestPooled) {
+      releaseLarge(node);
+      return;
+    }
+    Node *&reusable = freeNodes_[bytes / alignof(Node *)];
+    node->next = reusable;
+    reusable = node;
+  }
   // Frees every block; nodes with an allocation of their own must have been
   // released first.
   void releaseAll() noexcept;
@@ -35,6 +45,8 @@ private:
   static constexpr std::size_t kLastBlockBytes = std::size_t{32} << 20;
   static constexpr std::size_t kLargestPooled = 4096;
   static constexpr std::size_t kClassCount = kLargestPooled / alignof(Node *) + 1;
+
+  void releaseLarge(Node *node) noexcept;
 
   struct Block {
     Block *next;
