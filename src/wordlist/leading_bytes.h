@@ -59,7 +59,8 @@ private:
   __m128i biased_;
 };
 #else
-// As two big-endian words.
+// As two big-endian words, which 64-bit targets hold in two registers and
+// compare faster than through vector masks.
 class LeadingBytes {
 public:
   LeadingBytes() = default;
