@@ -8,6 +8,7 @@
 #include "workload.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -218,6 +219,13 @@ Summary measure(int runs, const std::function<Measurement()> &once) {
   return s;
 }
 
+std::string readAll(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
 bool sameFiles(const std::string &a, const std::string &b, std::string &difference) {
   std::vector<std::string> names;
   for (const auto &entry : fs::directory_iterator(a))
@@ -232,11 +240,7 @@ bool sameFiles(const std::string &a, const std::string &b, std::string &differen
     return false;
   }
   for (const std::string &name : names) {
-    std::ifstream fa(a + "/" + name, std::ios::binary), fb(b + "/" + name, std::ios::binary);
-    std::stringstream sa, sb;
-    sa << fa.rdbuf();
-    sb << fb.rdbuf();
-    if (!fb || sa.str() != sb.str()) {
+    if (!fs::exists(b + "/" + name) || readAll(a + "/" + name) != readAll(b + "/" + name)) {
       difference = name + " differs between " + a + " and " + b;
       return false;
     }
@@ -382,63 +386,88 @@ bool scenarioD(const Settings &settings, const std::string &input) {
   return s.ok;
 }
 
+// Runs one build's timing host once: `runs` runs of the library, then
+// `textbookRuns` of the textbook build, writing into `out`.  Fills `lexorn`
+// and `textbook` with the seconds of load, sort, unique and write.
+bool runTimingHost(const std::string &host, const std::string &input, const std::string &out,
+                   int runs, int textbookRuns, double lexorn[4], double textbook[4]) {
+  const std::string command = host + " " + shellQuoted(input) + " " + shellQuoted(out) + " " +
+                              std::to_string(runs) + " " + std::to_string(textbookRuns);
+  std::FILE *pipe = popen(command.c_str(), "r");
+  char line[256];
+  int lines = 0;
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    char kind[16] = {};
+    double t[4] = {};
+    if (std::sscanf(line, "%15s %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3]) != 5)
+      continue;
+    double *into = std::string(kind) == "lexorn" ? lexorn : textbook;
+    std::copy(t, t + 4, into);
+    ++lines;
+  }
+  const bool ran = pipe != nullptr && pclose(pipe) == 0 && lines == 1 + (textbookRuns > 0);
+  if (!ran)
+    std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
+  return ran;
+}
+
 // Scenario W: scenario A through the timing host of each build (64-bit and
-// 32-bit, Linux and Windows under Wine), the library and the textbook build
-// side by side on the same file, with each 32-bit build's time against the
-// 64-bit build before it.  All of them must write the same bytes.
+// 32-bit, Linux and Windows under Wine), with each 32-bit build's time
+// against the 64-bit build before it.  The builds take turns, one run each
+// per round, so that a slow spell of the machine falls on all of them; the
+// textbook build runs once in each, in the first round, as its reference.
+// Every build, and the textbook build in each, must write the same bytes.
 bool scenarioW(const Settings &settings, const std::string &input) {
   struct Row {
-    std::string name;
-    double lexorn[5] = {};
-    double textbook[5] = {};
+    std::string out;
+    std::vector<double> lexorn[4];
+    double textbook[4] = {};
   };
-  std::vector<Row> rows;
+  std::vector<Row> rows(settings.builds.size());
   bool ok = true;
-  const std::string first = settings.workdir + "/W/" + settings.builds.front().first;
-  for (const auto &build : settings.builds) {
-    const std::string out = freshDir(settings.workdir + "/W/" + build.first);
-    const std::string command = build.second + " " + shellQuoted(input) + " " + shellQuoted(out) +
-                                " " + std::to_string(settings.runs);
-    std::FILE *host = popen(command.c_str(), "r");
-    Row row;
-    row.name = build.first;
-    char line[256];
-    int lines = 0;
-    while (host != nullptr && std::fgets(line, sizeof line, host) != nullptr) {
-      char kind[16] = {};
-      double t[4] = {};
-      if (std::sscanf(line, "%15s %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3]) != 5)
-        continue;
-      double *into = std::string(kind) == "lexorn" ? row.lexorn : row.textbook;
-      for (int i = 0; i < 4; ++i) {
-        into[i] = t[i];
-        into[4] += t[i];
-      }
-      ++lines;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i].out = freshDir(settings.workdir + "/W/" + settings.builds[i].first);
+  for (int round = 0; round < settings.runs && ok; ++round) {
+    for (std::size_t i = 0; i < rows.size() && ok; ++i) {
+      double lexorn[4] = {};
+      ok = runTimingHost(settings.builds[i].second, input, rows[i].out, 1, round == 0 ? 1 : 0,
+                         lexorn, rows[i].textbook);
+      for (int step = 0; step < 4; ++step)
+        rows[i].lexorn[step].push_back(lexorn[step]);
     }
-    const bool ran = host != nullptr && pclose(host) == 0 && lines == 2;
-    if (!ran)
-      std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
+  }
+  for (const Row &row : rows) {
     std::string difference;
-    if (ran && out != first && !sameFiles(first, out, difference)) {
+    if (ok && !sameFiles(rows.front().out, row.out, difference)) {
       std::fprintf(stderr, "lexorn_benchmark: %s\n", difference.c_str());
       ok = false;
     }
-    ok = ok && ran;
-    rows.push_back(row);
+    if (ok && readAll(row.out + "/lexorn.ini") != readAll(row.out + "/textbook.ini")) {
+      std::fprintf(stderr, "lexorn_benchmark: lexorn.ini and textbook.ini differ in %s\n",
+                   row.out.c_str());
+      ok = false;
+    }
   }
-  std::printf("\nScenario W: scenario A in each build, median of %d runs in one process, seconds\n",
+
+  std::printf("\nScenario W: scenario A in each build, median of %d rounds in which the builds "
+              "take turns, seconds\n",
               settings.runs);
   std::printf("  %-14s %8s %8s %8s %8s %8s %10s %9s %9s\n", "build", "load", "sort", "unique",
               "write", "total", "textbook", "vs 64-bit", "sort vs");
+  std::vector<std::array<double, 5>> medians;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row &r = rows[i];
-    std::printf("  %-14s %8.3f %8.3f %8.3f %8.3f %8.3f %10.3f", r.name.c_str(), r.lexorn[0],
-                r.lexorn[1], r.lexorn[2], r.lexorn[3], r.lexorn[4], r.textbook[4]);
+    std::array<double, 5> m = {};
+    for (int step = 0; step < 4; ++step) {
+      m[step] = median(rows[i].lexorn[step]);
+      m[4] += m[step];
+    }
+    medians.push_back(m);
+    const double *t = rows[i].textbook;
+    std::printf("  %-14s %8.3f %8.3f %8.3f %8.3f %8.3f %10.3f", settings.builds[i].first.c_str(),
+                m[0], m[1], m[2], m[3], m[4], t[0] + t[1] + t[2] + t[3]);
     // A 32-bit build follows the 64-bit build it is compared with.
     if (i % 2 == 1)
-      std::printf(" %8.2fx %8.2fx", r.lexorn[4] / rows[i - 1].lexorn[4],
-                  r.lexorn[1] / rows[i - 1].lexorn[1]);
+      std::printf(" %8.2fx %8.2fx", m[4] / medians[i - 1][4], m[1] / medians[i - 1][1]);
     std::printf("\n");
   }
   std::printf("  output: %s\n", ok ? "byte-identical across every build" : "DIFFERS");

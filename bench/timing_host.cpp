@@ -4,10 +4,11 @@
 // the library has, so that the benchmark can set 32-bit and 64-bit builds,
 // Linux and Windows, side by side on one workload.
 //
-//   lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS
+//   lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS [TEXTBOOK_RUNS]
 //
 // Prints one line per build: its name, then the median seconds of RUNS runs
-// for each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini.
+// (TEXTBOOK_RUNS for the textbook build, RUNS by default; none with 0) for
+// each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini.
 
 #include "textbook.h"
 
@@ -117,12 +118,14 @@ void print(const char *name, const Steps &steps) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr,
+                 "usage: lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS [TEXTBOOK_RUNS]\n");
     return 2;
   }
   const std::string out = argv[3];
   const int runs = std::max(1, std::atoi(argv[4]));
+  const int textbookRuns = argc == 6 ? std::max(0, std::atoi(argv[5])) : runs;
   Loaded loaded;
   if (!loaded.load(argv[1])) {
     std::fprintf(stderr, "lexorn_timing_host: cannot load %s\n", argv[1]);
@@ -135,12 +138,13 @@ int main(int argc, char **argv) {
     ok = runOnce(list, argv[2], out + "/lexorn.ini", lexorn) && ok;
     loaded.clear();
   }
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < textbookRuns; ++run) {
     lexorn::bench::TextbookWordList list;
     ok = runOnce(list, argv[2], out + "/textbook.ini", textbook) && ok;
     list.clear();
   }
   print("lexorn", lexorn);
-  print("textbook", textbook);
+  if (textbookRuns > 0)
+    print("textbook", textbook);
   return ok ? 0 : 1;
 }
