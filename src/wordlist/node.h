@@ -65,18 +65,6 @@ inline WordKey leadingWordKey(const Node *node) {
   }
 }
 
-// Bytes 8 to 15 the same way, zero where the entry is shorter.  Reads only
-// bytes of the entry itself.
-inline std::uint64_t secondKey(const Node *node) {
-  const std::uint32_t size = node->size;
-  if (size <= Node::kKeyBytes)
-    return 0;
-  if (size >= 2 * Node::kKeyBytes)
-    return loadBigEndian(node->data() + Node::kKeyBytes);
-  // The last eight bytes, shifted so that byte 8 comes first.
-  return loadBigEndian(node->data() + size - Node::kKeyBytes) << (8 * (2 * Node::kKeyBytes - size));
-}
-
 // The first byte of an entry, or 0 for the empty entry.
 inline unsigned leadingByte(const Node *node) {
   return static_cast<unsigned char>(node->data()[0]);

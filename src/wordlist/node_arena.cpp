@@ -38,8 +38,6 @@ Node *NodeArena::allocate(std::uint32_t size) noexcept {
   return node;
 }
 
-void NodeArena::releaseLarge(Node *node) noexcept { freeBytes(node); }
-
 void NodeArena::releaseAll() noexcept {
   while (blocks_ != nullptr) {
     Block *next = blocks_->next;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../platform/memory.h"
 #include "node.h"
 
 #include <cstddef>
@@ -23,12 +24,11 @@ public:
   Node *allocate(std::uint32_t size) noexcept;
   // Inline: unique() releases a node for every repeat it drops.
   void release(Node *node) noexcept {
-    const std::size_t bytes = Node::footprint(node->size);
-    if (bytes > kLargestPooled) {
-      releaseLarge(node);
+    if (!pooled(node->size)) {
+      freeBytes(node);
       return;
     }
-    Node *&reusable = freeNodes_[bytes / alignof(Node *)];
+    Node *&reusable = freeNodes_[Node::footprint(node->size) / alignof(Node *)];
     node->next = reusable;
     reusable = node;
   }
@@ -45,8 +45,6 @@ private:
   static constexpr std::size_t kLastBlockBytes = std::size_t{32} << 20;
   static constexpr std::size_t kLargestPooled = 4096;
   static constexpr std::size_t kClassCount = kLargestPooled / alignof(Node *) + 1;
-
-  void releaseLarge(Node *node) noexcept;
 
   struct Block {
     Block *next;
