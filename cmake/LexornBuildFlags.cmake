@@ -8,6 +8,10 @@ else()
   target_compile_options(lexorn_build_flags INTERFACE -Wall -Wextra
     $<$<BOOL:${LEXORN_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
+# Files past 2 GiB on 32-bit POSIX systems too.
+if(UNIX)
+  target_compile_definitions(lexorn_build_flags INTERFACE _FILE_OFFSET_BITS=64)
+endif()
 # 32-bit x86: SSE2, which every Windows version still supported requires and
 # every x86 processor of this century has.  Without it GCC drops the
 # prefetches that the list walks rely on, and the sort, unique() and the

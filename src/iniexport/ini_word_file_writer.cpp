@@ -238,7 +238,7 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
 
   ExportResult result{ExportResult::written, selection.count};
   FileReplacement file;
-  if (!file.open(path)) {
+  if (!file.open(path, size)) {
     result = {ExportResult::cannotOpen, 0};
   } else {
     ini::Output out(file, buffer, capacity, list.hasLineFeeds());

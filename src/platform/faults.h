@@ -20,6 +20,9 @@ struct Plan {
   // The same for writes of an output file.
   long writesBeforeFailure = -1;
   bool failClose = false;
+  // A system error that the replacing move of a file reports instead of
+  // moving it (Windows); 0: none.
+  unsigned long replaceError = 0;
 };
 
 Plan &plan();
@@ -28,6 +31,7 @@ bool allocationFails();
 bool readFails();
 bool writeFails();
 bool closeFails();
+inline unsigned long replaceError() { return plan().replaceError; }
 
 #else
 
@@ -35,6 +39,7 @@ inline bool allocationFails() { return false; }
 inline bool readFails() { return false; }
 inline bool writeFails() { return false; }
 inline bool closeFails() { return false; }
+inline unsigned long replaceError() { return 0; }
 
 #endif
 

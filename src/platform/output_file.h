@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lexorn {
 
@@ -13,16 +14,30 @@ public:
   OutputFile &operator=(const OutputFile &) = delete;
   ~OutputFile();
 
-  // Creates the file or truncates it, as fopen(path, "wb") does: a new file
-  // gets 0666 less the umask.
-  bool openInPlace(const char *path);
+  // Opens a file to be written over from its start, without truncating it;
+  // a missing file is created as fopen(path, "wb") creates it (0666 less the
+  // umask).  `created` tells which of the two happened.
+  bool openToOverwrite(const char *path, bool &created);
   // Opens an existing file for writing without changing it.
   bool openExisting(const char *path);
-  // Creates a file that must not exist yet, with the same mode as above; a
-  // link or file already standing at the path makes it fail.
-  bool createNew(const char *path);
+  // Creates a file that must not exist yet; a link or file already standing
+  // at the path makes it fail.  A private file is open to its owner only, a
+  // shared one gets what openToOverwrite() gives a new file.
+  bool createNew(const char *path, bool privateFile);
+  // Writes to a copy of the caller's descriptor `number`, at its offset.
+  bool openDescriptor(int number);
+
+  // For a regular file, makes sure that `size` bytes from the current offset
+  // fit before anything is written: the blocks are reserved without a byte
+  // or the size of the file changing.  False, with the file as it was, when
+  // they do not fit or exceed the process's file-size limit.  Where the file
+  // system cannot reserve, and for devices and pipes, it only checks the
+  // limit.
+  bool reserve(std::uint64_t size);
   // Writes every byte, or returns false.
   bool write(const char *bytes, std::size_t size);
+  // Cuts a regular file to `size` bytes; anything else is left alone.
+  bool cutTo(std::uint64_t size);
   // Closes the file; false when the system reports that it could not keep
   // what was written.
   bool close();
@@ -30,14 +45,15 @@ public:
   bool isOpen() const { return descriptor_ >= 0; }
   // The system's error number of the last failed call.
   int error() const { return error_; }
-  // The descriptor, for the calls that copy an old file's owner and mode.
+  // The descriptor, for the calls that give a new file its owner and mode.
   int descriptor() const { return descriptor_; }
 
 private:
-  bool openWith(const char *path, int flags);
+  bool fail(int error);
 
   int descriptor_ = -1;
   int error_ = 0;
+  bool regular_ = false;
 };
 
 } // namespace lexorn

@@ -4,9 +4,15 @@
 
 namespace lexorn {
 
-// The one word list of the process.  It is a static object: built, empty,
-// when the library is loaded and destroyed, with every entry, when it is
-// unloaded.
+// The one word list of the process: built, empty, when the library is
+// loaded, and destroyed with every entry when it is unloaded.  A process
+// that ends while another thread is still in a call lets that call finish
+// first, and every later call waits for the end.
 WordList &wordList();
+
+// Said by the Windows entry point when the process is ending: its other
+// threads are gone already, perhaps in the middle of a call, so the list is
+// left to the system.
+void processIsEnding();
 
 } // namespace lexorn

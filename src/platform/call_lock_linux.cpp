@@ -1,34 +1,13 @@
 #include "call_lock.h"
 
-#if defined(_WIN32)
-#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
-#undef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600 // slim reader/writer locks came with Windows Vista
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#elif defined(__linux__)
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#else
-#include <pthread.h>
-#endif
 
 namespace lexorn {
 
 // Statically initialised: nothing to create at load or to destroy at unload.
-#if defined(_WIN32)
-
-namespace {
-SRWLOCK callLock = SRWLOCK_INIT;
-} // namespace
-
-CallLock::CallLock() noexcept { AcquireSRWLockExclusive(&callLock); }
-CallLock::~CallLock() noexcept { ReleaseSRWLockExclusive(&callLock); }
-
-#elif defined(__linux__)
-
 std::atomic<int> CallLock::state{0};
 
 namespace {
@@ -49,15 +28,19 @@ void CallLock::waitAndTake() noexcept {
 
 void CallLock::wakeOne() noexcept { futex(state, FUTEX_WAKE, 1); }
 
-#else
+void CallLock::takeForGood() noexcept { take(); }
 
-namespace {
-pthread_mutex_t callLock = PTHREAD_MUTEX_INITIALIZER;
-} // namespace
+void CallLock::beforeFork() noexcept { take(); }
 
-CallLock::CallLock() noexcept { pthread_mutex_lock(&callLock); }
-CallLock::~CallLock() noexcept { pthread_mutex_unlock(&callLock); }
+void CallLock::afterForkInParent() noexcept {
+  if (state.exchange(0, std::memory_order_release) == 2)
+    wakeOne();
+}
 
-#endif
+// The child has only the thread that forked, which holds the lock: nobody
+// can be waiting.
+void CallLock::afterForkInChild() noexcept { state.store(0, std::memory_order_relaxed); }
+
+const int CallLock::forkHooks = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
 
 } // namespace lexorn

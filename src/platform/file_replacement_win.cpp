@@ -1,0 +1,165 @@
+#define _CRT_RAND_S // rand_s(), the C runtime's door to the system's random source
+
+#include "file_replacement.h"
+
+#include "faults.h"
+#include "system_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace lexorn {
+
+namespace {
+
+int errorNumber(DWORD error) {
+  switch (error) {
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+    return ENOSPC;
+  case ERROR_ACCESS_DENIED:
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return EACCES;
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+    return ENOENT;
+  default:
+    return EIO;
+  }
+}
+
+// A path in the device namespace ("\\.\COM1") or with a stream name
+// ("words.ini:backup"), where no second file can stand beside the target.
+bool namesStreamOrDevice(const char *path) {
+  if (std::strncmp(path, "\\\\.\\", 4) == 0)
+    return true;
+  if (std::strncmp(path, "\\\\?\\", 4) == 0)
+    path += 4;
+  const char *name = system::nameIn(path);
+  if (name == path + 2 && path[1] == ':')
+    return false; // "C:name"
+  return std::strchr(name, ':') != nullptr;
+}
+
+} // namespace
+
+namespace system {
+
+// A colon ends the drive part only ("C:words.ini"); one after a name is a
+// stream's, and stays part of the name.
+const char *nameIn(const char *path) {
+  const char *name = path;
+  for (const char *at = path; *at != '\0'; ++at)
+    if (*at == '\\' || *at == '/' || (*at == ':' && at == path + 1))
+      name = at + 1;
+  return name;
+}
+
+std::uint64_t randomNumber() {
+  unsigned int high = 0, low = 0;
+  if (rand_s(&high) == 0 && rand_s(&low) == 0)
+    return std::uint64_t{high} << 32 | low;
+  static std::uint64_t counter = 0;
+  const std::uint64_t number = GetTickCount64() ^ (std::uint64_t{GetCurrentProcessId()} << 32);
+  return number ^ (++counter * 0x9E3779B97F4A7C15u);
+}
+
+void removeFile(const char *path) { DeleteFileA(path); }
+
+} // namespace system
+
+bool FileReplacement::inspectAndStart(const char *path) {
+  if (!keepPath(path))
+    return false;
+  if (namesStreamOrDevice(path))
+    return startInPlace();
+  // Opened for nothing but a look, and without following a reparse point, so
+  // that a link and a device such as NUL or CON show what they are.
+  const HANDLE handle = CreateFileA(
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND)
+      return startTemporary(false);
+    return startInPlace(); // which reports why the path cannot be opened
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  const bool known = disk && GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return fail(EISDIR);
+  // A reparse point (a symbolic link, a junction) is written through, and so
+  // is a file with a second hard link: a replacement would cut either off.
+  if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      information.nNumberOfLinks > 1)
+    return startInPlace();
+  // The replacement must not get past a file the process may not write.
+  {
+    OutputFile probe;
+    if (!probe.openExisting(path))
+      return fail(probe.error());
+    probe.close();
+  }
+  targetExisted_ = true;
+  // The temporary file would need a longer name than these calls take.
+  if (std::strlen(path) + 1 + 8 + 16 + 4 + 1 > MAX_PATH)
+    return startInPlace();
+  return startTemporary(true);
+}
+
+// The move gives the new file the old one's attributes and access rights.
+bool FileReplacement::keepIdentity() { return true; }
+
+FileReplacement::Move FileReplacement::moveOverTarget() {
+  if (!targetExisted_) {
+    if (MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING))
+      return Move::moved;
+    const DWORD error = GetLastError();
+    fail(errorNumber(error));
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Move::targetKept
+                                                                            : Move::failed;
+  }
+  DWORD error = faults::replaceError();
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+    DeleteFileA(target_); // as the system does before it fails so
+  if (error == 0) {
+    if (ReplaceFileA(target_, temporary_, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+      return Move::moved;
+    error = GetLastError();
+  }
+  switch (error) {
+  case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+  case ERROR_FILE_NOT_FOUND:
+    // The old file is gone (ReplaceFileA removed it, or somebody did
+    // meanwhile): the temporary file holds the only text left.
+    if (MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING))
+      return Move::moved;
+    fail(errorNumber(GetLastError()));
+    return Move::targetLost;
+  case ERROR_UNABLE_TO_REMOVE_REPLACED:
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_ACCESS_DENIED:
+  case ERROR_LOCK_VIOLATION:
+    // Held open by another process: the old file stands and takes writes.
+    fail(errorNumber(error));
+    return Move::targetKept;
+  default:
+    fail(errorNumber(error));
+    if (GetFileAttributesA(target_) != INVALID_FILE_ATTRIBUTES)
+      return Move::failed;
+    // Whatever the reason, a target that is gone must get the new text.
+    return MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING) ? Move::moved
+                                                                       : Move::targetLost;
+  }
+}
+
+} // namespace lexorn

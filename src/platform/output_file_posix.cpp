@@ -1,0 +1,130 @@
+#include "output_file.h"
+
+#include "faults.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace lexorn {
+
+namespace {
+constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+// One request at a time stays well below every platform's limit.
+constexpr std::size_t kMostPerRequest = std::size_t{1} << 30;
+
+bool isRegular(int descriptor) {
+  struct stat status;
+  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Past the file-size limit a write ends the process with SIGXFSZ, or fails
+// after part of the text is in the file.
+bool withinSizeLimit(std::uint64_t end) {
+  rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         end <= static_cast<std::uint64_t>(limit.rlim_cur);
+}
+} // namespace
+
+OutputFile::~OutputFile() {
+  if (descriptor_ >= 0)
+    ::close(descriptor_);
+}
+
+bool OutputFile::fail(int error) {
+  error_ = error;
+  return false;
+}
+
+bool OutputFile::openToOverwrite(const char *path, bool &created) {
+  created = false;
+  descriptor_ = ::open(path, kWriteFlags);
+  if (descriptor_ < 0 && errno == ENOENT) {
+    descriptor_ = ::open(path, kWriteFlags | O_CREAT | O_EXCL, 0666);
+    created = descriptor_ >= 0;
+  }
+  if (descriptor_ < 0)
+    return fail(errno);
+  regular_ = isRegular(descriptor_);
+  return true;
+}
+
+bool OutputFile::openExisting(const char *path) {
+  descriptor_ = ::open(path, kWriteFlags);
+  return descriptor_ >= 0 || fail(errno);
+}
+
+bool OutputFile::createNew(const char *path, bool privateFile) {
+  descriptor_ = ::open(path, kWriteFlags | O_CREAT | O_EXCL, privateFile ? 0600 : 0666);
+  if (descriptor_ < 0)
+    return fail(errno);
+  regular_ = true;
+  return true;
+}
+
+bool OutputFile::openDescriptor(int number) {
+  descriptor_ = fcntl(number, F_DUPFD_CLOEXEC, 0);
+  if (descriptor_ < 0)
+    return fail(errno);
+  regular_ = isRegular(descriptor_);
+  return true;
+}
+
+bool OutputFile::reserve(std::uint64_t size) {
+  if (!regular_ || size == 0)
+    return true;
+  const off_t start = lseek(descriptor_, 0, SEEK_CUR);
+  if (start < 0)
+    return fail(errno);
+  if (!withinSizeLimit(static_cast<std::uint64_t>(start) + size))
+    return fail(EFBIG);
+#if defined(__linux__)
+  // Blocks for the whole range, holes included, with the size unchanged, so
+  // that the old bytes stay as they are until they are written over.
+  if (fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, start, static_cast<off_t>(size)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    return fail(errno);
+#endif
+  return true;
+}
+
+bool OutputFile::write(const char *bytes, std::size_t size) {
+  while (size != 0) {
+    if (faults::writeFails())
+      return fail(EIO);
+    const std::size_t request = size < kMostPerRequest ? size : kMostPerRequest;
+    const ssize_t written = ::write(descriptor_, bytes, request);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return fail(errno);
+    }
+    if (written == 0)
+      return fail(ENOSPC);
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OutputFile::cutTo(std::uint64_t size) {
+  if (!regular_)
+    return true;
+  return ftruncate(descriptor_, static_cast<off_t>(size)) == 0 || fail(errno);
+}
+
+bool OutputFile::close() {
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  const bool closed = ::close(descriptor) == 0;
+  error_ = closed ? 0 : errno;
+  if (faults::closeFails())
+    return fail(EIO);
+  return closed;
+}
+
+} // namespace lexorn

@@ -1,0 +1,192 @@
+#include "output_file.h"
+
+#include "faults.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace lexorn {
+
+namespace {
+constexpr int kWriteFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+// One request at a time stays well below the C runtime's limit.
+constexpr std::size_t kMostPerRequest = std::size_t{1} << 30;
+
+bool isRegular(int descriptor) {
+  struct _stat64 status;
+  return _fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+int errorNumber(DWORD error) {
+  switch (error) {
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+    return ENOSPC;
+  case ERROR_ACCESS_DENIED:
+    return EACCES;
+  case ERROR_FILE_EXISTS:
+  case ERROR_ALREADY_EXISTS:
+    return EEXIST;
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+    return ENOENT;
+  default:
+    return EIO;
+  }
+}
+
+// Access rights for a file that nobody but its owner may open: a protected
+// list with the one entry "OWNER RIGHTS: all access".  Built by hand, since
+// the calls that build it live in a DLL the library does not otherwise
+// need.  The replacement later takes the old file's own rights.
+struct OwnerOnly {
+  struct List {
+    ACL header;
+    ACCESS_ALLOWED_ACE entry;
+    DWORD moreOfTheSid[2];
+  } list;
+  SECURITY_DESCRIPTOR descriptor;
+  SECURITY_ATTRIBUTES attributes;
+
+  OwnerOnly() {
+    std::memset(this, 0, sizeof *this);
+    const WORD entryBytes = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + 12;
+    list.header.AclRevision = ACL_REVISION;
+    list.header.AclSize = static_cast<WORD>(sizeof(ACL) + entryBytes);
+    list.header.AceCount = 1;
+    list.entry.Header.AceType = ACCESS_ALLOWED_ACE_TYPE;
+    list.entry.Header.AceSize = entryBytes;
+    list.entry.Mask = FILE_ALL_ACCESS;
+    // S-1-3-4: revision 1, one sub-authority, authority 3, sub-authority 4.
+    unsigned char *sid = reinterpret_cast<unsigned char *>(&list.entry.SidStart);
+    const unsigned char ownerRights[12] = {1, 1, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0};
+    std::memcpy(sid, ownerRights, sizeof ownerRights);
+    descriptor.Revision = SECURITY_DESCRIPTOR_REVISION;
+    descriptor.Control = SE_DACL_PRESENT | SE_DACL_PROTECTED;
+    descriptor.Dacl = &list.header;
+    attributes.nLength = sizeof attributes;
+    attributes.lpSecurityDescriptor = &descriptor;
+  }
+};
+} // namespace
+
+OutputFile::~OutputFile() {
+  if (descriptor_ >= 0)
+    _close(descriptor_);
+}
+
+bool OutputFile::fail(int error) {
+  error_ = error;
+  return false;
+}
+
+bool OutputFile::openToOverwrite(const char *path, bool &created) {
+  created = false;
+  descriptor_ = _open(path, kWriteFlags);
+  if (descriptor_ < 0 && errno == ENOENT) {
+    descriptor_ = _open(path, kWriteFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    created = descriptor_ >= 0;
+  }
+  if (descriptor_ < 0)
+    return fail(errno);
+  regular_ = isRegular(descriptor_);
+  return true;
+}
+
+bool OutputFile::openExisting(const char *path) {
+  descriptor_ = _open(path, kWriteFlags);
+  return descriptor_ >= 0 || fail(errno);
+}
+
+bool OutputFile::createNew(const char *path, bool privateFile) {
+  if (!privateFile) {
+    descriptor_ = _open(path, kWriteFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (descriptor_ < 0)
+      return fail(errno);
+    regular_ = true;
+    return true;
+  }
+  OwnerOnly rights;
+  const HANDLE handle = CreateFileA(path, GENERIC_WRITE, 0, &rights.attributes, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return fail(errorNumber(GetLastError()));
+  descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (descriptor_ < 0) {
+    CloseHandle(handle);
+    DeleteFileA(path);
+    return fail(EMFILE);
+  }
+  regular_ = true;
+  return true;
+}
+
+bool OutputFile::openDescriptor(int number) {
+  descriptor_ = _dup(number);
+  if (descriptor_ < 0)
+    return fail(errno);
+  regular_ = isRegular(descriptor_);
+  return true;
+}
+
+// Windows has no reservation that keeps the size, so a file that must grow
+// is given its new end first: the system takes the blocks before a byte is
+// written, and when they are not there the file stays as it was.
+bool OutputFile::reserve(std::uint64_t size) {
+  if (!regular_ || size == 0)
+    return true;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  LARGE_INTEGER nowhere{}, start{}, end{};
+  if (!SetFilePointerEx(handle, nowhere, &start, FILE_CURRENT) || !GetFileSizeEx(handle, &end))
+    return fail(errorNumber(GetLastError()));
+  LARGE_INTEGER needed;
+  needed.QuadPart = start.QuadPart + static_cast<LONGLONG>(size);
+  if (needed.QuadPart <= end.QuadPart)
+    return true;
+  bool grown = SetFilePointerEx(handle, needed, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+  const DWORD error = GetLastError();
+  SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
+  return grown || fail(errorNumber(error));
+}
+
+bool OutputFile::write(const char *bytes, std::size_t size) {
+  while (size != 0) {
+    if (faults::writeFails())
+      return fail(EIO);
+    const std::size_t request = size < kMostPerRequest ? size : kMostPerRequest;
+    const int written = _write(descriptor_, bytes, static_cast<unsigned int>(request));
+    if (written < 0)
+      return fail(errno);
+    if (written == 0)
+      return fail(ENOSPC);
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OutputFile::cutTo(std::uint64_t size) {
+  if (!regular_)
+    return true;
+  const errno_t failed = _chsize_s(descriptor_, static_cast<__int64>(size));
+  return failed == 0 || fail(failed);
+}
+
+bool OutputFile::close() {
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  const bool closed = _close(descriptor) == 0;
+  error_ = closed ? 0 : errno;
+  if (faults::closeFails())
+    return fail(EIO);
+  return closed;
+}
+
+} // namespace lexorn
