@@ -294,6 +294,16 @@ TEST(Cli, ManualPageMatchesHelp) {
 #endif
 
 #if !defined(_WIN32)
+// /dev/stdout is the program's own standard output: the text goes there, and
+// the line that counts it follows it.
+TEST(Cli, StandardOutputAsTheOutputFile) {
+  TempDir dir;
+  const ProgramRun run = runLexorn(dir, {"-e", "x", "-o", "/dev/stdout"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "[word]\r\n0=\"x\"\r\n/dev/stdout: 1 entry\n");
+  EXPECT_EQ(run.err, "");
+}
+
 // The reasons that need an ordinary user, a small disk or a size limit.
 // Root runs the program as nobody; the mount needs root, which CI has.
 TEST(Cli, MessagesEndWithTheSystemsReason) {

@@ -1,10 +1,21 @@
 // Calls from many threads at once take turns: the list and the files come out
-// as some one-at-a-time order of the calls gives them.
+// as some one-at-a-time order of the calls gives them.  A process that forks
+// or ends while another thread is in a call goes on, or ends, cleanly.
 
 #include "lexorn.h"
 #include "support/concurrent_calls.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#endif
 
 namespace lexorn::testing {
 namespace {
@@ -20,6 +31,72 @@ TEST(ManyThreads, AppendAndClear) {
   TempDir dir;
   appendAndClearFromManyThreads(kLexorn, dir);
 }
+
+#if !defined(_WIN32)
+// Enough entries that sorting them takes a good part of a second; fewer
+// under valgrind, which runs these tests for their memory, not their timing.
+std::size_t bigListSize() {
+  const char *preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr ? 200000 : 4000000;
+}
+
+void appendUnsorted(std::size_t count) {
+  std::uint32_t x = 12345;
+  char text[9] = {};
+  for (std::size_t i = 0; i < count; ++i) {
+    x = x * 1103515245u + 12345u;
+    for (int digit = 0; digit < 8; ++digit)
+      text[digit] = "0123456789abcdef"[(x >> (4 * digit)) & 15];
+    ASSERT_EQ(::append(text), 1);
+  }
+}
+
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The child of a fork() made while another thread sorts gets a free lock
+// and the whole list, sorted or not yet.
+TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
+  const std::size_t count = bigListSize();
+  for (int round = 0; round < 3; ++round) {
+    ::clear();
+    appendUnsorted(count);
+    std::thread sorter([] { ::sort(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(20); // a call that never returns ends the child
+      const bool whole = ::append("x") == 1 &&
+                         ::makeLexorn("/dev/null", "") == static_cast<std::int32_t>(count + 1);
+      _exit(whole ? 0 : 1);
+    }
+    sorter.join();
+    EXPECT_EQ(exitStatusOf(child), 0) << "round " << round;
+  }
+  ::clear();
+}
+
+// A process that ends while another thread sorts waits for the call, and
+// exits with its own status.
+TEST(ProcessLife, ExitWhileAnotherThreadSorts) {
+  const std::size_t count = bigListSize();
+  for (int round = 0; round < 6; ++round) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      appendUnsorted(count);
+      std::thread([] { ::sort(); }).detach();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::exit(0); // as a return from main does
+    }
+    EXPECT_EQ(exitStatusOf(child), 0) << "round " << round;
+  }
+}
+#endif
 
 } // namespace
 } // namespace lexorn::testing

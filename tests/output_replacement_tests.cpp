@@ -1,7 +1,9 @@
 // How makeLexorn replaces a file on POSIX systems: the old file or the whole
-// new one, never a part; mode, owner and links kept; devices, FIFOs and
-// folders it cannot add a name to written in place; a full disk, a file-size
-// limit and a killed process leave the old file whole.
+// new one, never a part; nothing another user can open before it is in
+// place; mode, owner, links and attributes kept, by writing in place where
+// a replacement would lose them; devices, FIFOs, descriptors and folders it
+// cannot add a name to written in place; a full disk, a file-size limit and
+// a killed process leave the old file whole.
 
 #include "lexorn.h"
 #include "support/files.h"
@@ -15,11 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -180,6 +187,9 @@ TEST_F(Replacement, WhatCannotBeWrittenIsRefused) {
   EXPECT_EQ(make(dir.path()), -1) << "a folder";
   EXPECT_EQ(make(dir.file("missing/out.ini")), -1);
   EXPECT_EQ(namesIn(dir.path()), Names{"read-only.ini"});
+  EXPECT_EQ(inChild([&] { return chdir(dir.path().c_str()) == 0 && make("") == -1 ? 0 : 1; }), 0)
+      << "an empty path";
+  EXPECT_EQ(namesIn(dir.path()), Names{"read-only.ini"});
 }
 
 // A file system of its own, unmounted on every path.
@@ -285,6 +295,245 @@ TEST_F(Replacement, KilledWriterLeavesTheOldFile) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it was killed";
   EXPECT_EQ(readFile(path), kOld);
   EXPECT_EQ(namesIn(dir.path()), (Names{seen, "words.ini"}));
+}
+
+// A user who watches a shared folder and opens every file that appears in it
+// the moment it appears gets nothing: the temporary file is its owner's
+// alone until it has taken the old file's place.
+TEST_F(Replacement, NoOtherUserOpensTheFileBeforeItIsInPlace) {
+  LEXORN_REQUIRE_ROOT();
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  const std::string path = shared + "/private.ini";
+  writeFile(path, kOld);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  int ready[2], stop[2], report[2];
+  ASSERT_EQ(pipe(ready) | pipe(stop) | pipe(report), 0);
+  std::fflush(nullptr);
+  const pid_t watcher = fork();
+  if (watcher == 0) {
+    ::close(ready[0]);
+    ::close(stop[1]);
+    ::close(report[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(100);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0)
+      _exit(101);
+    (void)!::write(ready[1], "r", 1);
+    long counts[2] = {0, 0}; // files seen, opens that succeeded
+    alignas(inotify_event) char events[16384];
+    pollfd waits[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+    while (poll(waits, 2, -1) >= 0) {
+      if ((waits[0].revents & POLLIN) == 0) {
+        if (waits[1].revents != 0)
+          break;
+        continue;
+      }
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (char *at = events; got > 0 && at < events + got;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(at);
+        if (event->len > 0) {
+          ++counts[0];
+          const std::string name = shared + "/" + event->name;
+          for (const int flags : {O_RDONLY, O_WRONLY}) {
+            const int opened = ::open(name.c_str(), flags | O_CLOEXEC);
+            if (opened >= 0) {
+              ++counts[1];
+              ::close(opened);
+            }
+          }
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    (void)!::write(report[1], counts, sizeof counts);
+    _exit(0);
+  }
+  ::close(ready[1]);
+  ::close(stop[0]);
+  ::close(report[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the watcher did not start";
+  int failures = 0;
+  for (int i = 0; i < 300 && failures == 0; ++i) {
+    failures += make(path) != 2;
+    struct stat status {};
+    failures += stat(path.c_str(), &status) != 0 || status.st_mode != (S_IFREG | 0600) ||
+                status.st_uid != 0;
+  }
+  ::close(stop[1]);
+  long counts[2] = {-1, -1};
+  EXPECT_EQ(::read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+  int status = 0;
+  waitpid(watcher, &status, 0);
+  ::close(ready[0]);
+  ::close(report[0]);
+  EXPECT_EQ(failures, 0) << "a call failed, or the file changed its mode or owner";
+  EXPECT_GT(counts[0], 100) << "the watcher saw the temporary files";
+  EXPECT_EQ(counts[1], 0) << "opens of a new file by another user that succeeded";
+  EXPECT_EQ(readFile(path), kNew);
+}
+
+// What makes a file that file, beyond its bytes.
+struct Identity {
+  ino_t inode = 0;
+  nlink_t links = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  std::string attributes; // "name=value;" for each extended attribute
+
+  bool operator==(const Identity &other) const {
+    return inode == other.inode && links == other.links && owner == other.owner &&
+           group == other.group && mode == other.mode && attributes == other.attributes;
+  }
+};
+
+void PrintTo(const Identity &id, std::ostream *out) {
+  *out << "inode " << id.inode << ", " << id.links << " links, owner " << id.owner << ":"
+       << id.group << ", mode " << std::oct << id.mode << std::dec << ", attributes '"
+       << id.attributes << "'";
+}
+
+Identity identityOf(const std::string &path) {
+  Identity id;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0)
+    return id;
+  id = {status.st_ino, status.st_nlink, status.st_uid, status.st_gid, status.st_mode, ""};
+  char names[4096];
+  const ssize_t bytes = listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < bytes; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), names + at, value, sizeof value);
+    id.attributes += std::string(names + at) + "=" + std::string(value, size > 0 ? size : 0) + ";";
+  }
+  return id;
+}
+
+// Files that a replacement would turn into other files are written in
+// place: same inode, links, owner, mode and attributes, and the new bytes.
+TEST_F(Replacement, WhatMakesTheFileItselfStays) {
+  LEXORN_REQUIRE_ROOT();
+  struct Case {
+    const char *name;
+    bool asNobody;            // the writer is an ordinary user
+    const char *mountOptions; // a tmpfs of its own for the folder, or null
+    std::function<void(const std::string &folder, const std::string &path)> prepare;
+  };
+  auto foreignFile = [](const std::string &, const std::string &path) {
+    ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  };
+  const Case cases[] = {
+      {"hard link", false, nullptr,
+       [](const std::string &folder, const std::string &path) {
+         ASSERT_EQ(link(path.c_str(), (folder + "/second.ini").c_str()), 0);
+       }},
+      {"foreign owner", true, nullptr, foreignFile},
+      {"user attribute", false, nullptr,
+       [](const std::string &, const std::string &path) {
+         ASSERT_EQ(setxattr(path.c_str(), "user.origin", "kept", 4, 0), 0) << std::strerror(errno);
+       }},
+      {"sticky folder", true, nullptr,
+       [&](const std::string &folder, const std::string &path) {
+         ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+         foreignFile(folder, path);
+       }},
+      {"no inode left", false, "nr_inodes=2,mode=0755", nullptr},
+  };
+  int number = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.file("case" + std::to_string(number++));
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    std::unique_ptr<SmallDisk> disk;
+    if (c.mountOptions != nullptr) {
+      disk = std::make_unique<SmallDisk>(folder, c.mountOptions);
+      ASSERT_TRUE(disk->mounted()) << std::strerror(errno);
+    }
+    const std::string path = folder + "/out.ini";
+    writeFile(path, kOld);
+    if (c.prepare)
+      c.prepare(folder, path);
+    const Identity before = identityOf(path);
+    const Names names = namesIn(folder);
+    if (c.asNobody)
+      EXPECT_EQ(inChild([&] { return make(path) == 2 ? 0 : 1; }, true), 0);
+    else
+      EXPECT_EQ(make(path), 2);
+    EXPECT_EQ(readFile(path), kNew);
+    EXPECT_EQ(identityOf(path), before);
+    EXPECT_EQ(namesIn(folder), names);
+  }
+  EXPECT_EQ(readFile(dir.file("case0/second.ini")), kNew) << "both names of the linked file";
+}
+
+// A path that names a descriptor is that descriptor, written at its offset,
+// not a file to replace.
+TEST_F(Replacement, DescriptorPathsAreTheDescriptor) {
+  const std::string path = dir.file("out.txt");
+  writeFile(path, "");
+  for (const std::string folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    SCOPED_TRACE(folder);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(descriptor, 0);
+    const Identity before = identityOf(path);
+    EXPECT_EQ(make(folder + std::to_string(descriptor)), 2);
+    ASSERT_EQ(::write(descriptor, "after\n", 6), 6);
+    ::close(descriptor);
+    EXPECT_EQ(identityOf(path), before);
+  }
+  EXPECT_EQ(readFile(path), std::string(kNew) + "after\n" + kNew + "after\n");
+  EXPECT_EQ(namesIn(dir.path()), Names{"out.txt"});
+  EXPECT_EQ(make("/dev/fd/999"), -1) << "a descriptor that is not open";
+}
+
+// Written in place on a full disk, the old file stays whole; once the space
+// is there, the new text replaces it byte for byte, shorter or longer.
+TEST_F(Replacement, InPlaceWriteFailsBeforeItTouchesTheOldFile) {
+  LEXORN_REQUIRE_ROOT();
+  const std::string disk = dir.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  const SmallDisk small(disk, "size=1m,mode=0755");
+  ASSERT_TRUE(small.mounted()) << std::strerror(errno);
+  const std::string locked = disk + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  const std::string path = locked + "/words.ini";
+  std::string old = "[word]\r\n";
+  for (int i = 0; i < 1000; ++i)
+    old += std::to_string(i) + "=\"old entry\"\r\n";
+  writeFile(path, old);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  {
+    const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+  }
+  ::clear();
+  for (int i = 0; i < 20000; ++i)
+    ASSERT_EQ(::append(("another word " + std::to_string(i)).c_str()), 1);
+  EXPECT_EQ(inChild([&] { return ::makeLexorn(path.c_str(), "") == -1 ? 0 : 1; }, true), 0)
+      << "about 600 KiB do not fit";
+  EXPECT_TRUE(readFile(path) == old) << "the old file is whole";
+
+  ASSERT_EQ(unlink((disk + "/filler").c_str()), 0);
+  EXPECT_EQ(inChild([&] { return ::makeLexorn(path.c_str(), "") == 20000 ? 0 : 1; }, true), 0);
+  std::string longer = "[word]\r\n";
+  for (int i = 0; i < 20000; ++i)
+    longer += std::to_string(i) + "=\"another word " + std::to_string(i) + "\"\r\n";
+  EXPECT_TRUE(readFile(path) == longer) << "the longer text";
+  SetUp();
+  EXPECT_EQ(inChild([&] { return make(path) == 2 ? 0 : 1; }, true), 0);
+  EXPECT_EQ(readFile(path), kNew) << "cut to the shorter text";
+  EXPECT_EQ(namesIn(locked), Names{"words.ini"});
+  chmod(locked.c_str(), 0755);
 }
 
 } // namespace
