@@ -136,39 +136,68 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * The list is never changed.
  *
  * The selection is counted first: a file is written only when at least one
- * entry is selected.  The text then goes, a few MiB at a time, to a new file
- * beside the target, created exclusively under the name
- * ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp" (NAME: the target's name, X: random),
- * which takes the target's place in one step once every byte is written and
- * the file is closed.  So a reader sees the old file or the whole new one,
- * and a call that fails leaves the old file byte for byte as it was, or no
- * file where there was none, and no temporary file.  A replaced file keeps
- * its mode and, where the process may set it, its owner (on Windows its
- * attributes and access rights); a new one gets what fopen() gives.  A
- * symbolic link stays, and the file it names gets the text.
+ * entry is selected.  The text then reaches the target in one of two ways.
  *
- * The target itself is truncated and written, as fopen(path, "wb") would,
- * when it is not a regular file (a device such as /dev/null or NUL, a FIFO),
- * when its folder takes no new file but the file may be written, when the
- * temporary name would be too long, and when the system refuses the move
- * because the target is busy (held open by another process on Windows,
- * mounted over on POSIX).  A failure part-way through such a write leaves a
- * partial file, as it always did.
+ * Replaced: the text goes, a few MiB at a time, to a new file beside the
+ * target, created exclusively under the name ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp"
+ * (NAME: the target's name, X: random), which takes the target's place in
+ * one step once every byte is written and the file is closed.  A reader sees
+ * the old file or the whole new one.  While it is written, the new file of
+ * an existing target is open to its owner only (on Windows it has the old
+ * file's access rights); just before the move it gets the old file's owner
+ * and mode (on Windows the move gives it the old file's attributes and
+ * access rights).  A new target gets what fopen() gives.  A symbolic link
+ * stays, and the file it names is replaced.  This is the way for a plain
+ * file with one name that this process could have created as it is.
  *
- * Nothing is flushed to stable storage: after a power loss or a system crash
- * soon after the call, the target may hold the old file, the new one, or, as
- * the file system goes, an empty or partial file.  A process killed during
- * the call leaves the old file whole and may leave its temporary file,
- * recognisable by its name, beside it.
+ * Written in place: the target itself is written from its start and then
+ * cut to the new size, when a replacement would change what the file is or
+ * cannot be made:
+ *   - the file has a second hard link;
+ *   - its owner is one this process cannot give a new file (another user's
+ *     file that this process may write);
+ *   - it has extended attributes, and with them an ACL or a security label;
+ *   - its folder takes no new file, no inode or quota is left for one, or
+ *     the temporary name would be too long;
+ *   - the move is refused: a sticky folder (such as /tmp) and another
+ *     user's file, a target mounted over, on Windows a target that another
+ *     process holds open;
+ *   - on Windows the path leads through a symbolic link or junction (or is
+ *     known by another name, as on a mapped or substituted drive), or names
+ *     a stream ("words.ini:backup").
+ * Before a byte is written there, the whole text's blocks are reserved
+ * (fallocate on Linux; on Windows the file is lengthened first), so that a
+ * text that does not fit, or passes the process's file-size limit, fails
+ * with the old file byte for byte as it was.  Where the file system cannot
+ * reserve (and on POSIX systems other than Linux) a full disk part-way
+ * through leaves a partial file.
+ *
+ * A path that names a descriptor (/dev/stdout, /dev/stderr, /dev/fd/N,
+ * /proc/self/fd/N, or a link to one) is that descriptor: the text is
+ * written at its offset, nothing is truncated or replaced.  Devices and
+ * FIFOs (/dev/null, NUL) are opened and written as fopen(path, "wb") would.
+ * An empty path fails at once.
+ *
+ * Nothing is flushed to stable storage.  After a power loss or a system
+ * crash soon after the call, a replaced target may hold the old file, the
+ * new one, or, as the file system goes, an empty or partial file; a target
+ * written in place may hold any mix of the two texts.  A process killed
+ * during the call leaves a replaced target whole, with perhaps its
+ * temporary file, recognisable by its name, beside it; it leaves a target
+ * written in place partly overwritten.
  *
  * Returns the number of entries written (1 or more).
  * Returns 0 when the list holds entries but none begins with prefix; no file
  * is touched.
- * Returns -1 when path is NULL, when the list is empty (no file is touched),
- * when the file cannot be opened (a folder, a missing folder, a file the
- * process may not write), when writing, closing or moving it fails, and
- * when memory runs out or the count does not fit the result; in each case
- * the old file stays as it was.
+ * Returns -1 when path is NULL or empty, when the list is empty (no file is
+ * touched), when the file cannot be opened (a folder, a missing folder, a
+ * file the process may not write), when the text does not fit, when writing,
+ * closing or moving it fails, and when memory runs out or the count does not
+ * fit the result.  The old file then stays as it was, except where an
+ * in-place write could not reserve its space (above), and except on Windows
+ * when the system removed the old file during the move and the new one
+ * could be put neither in its place nor into it: the temporary file then
+ * holds the only copy of the text and is kept.
  */
 LEXORN_API int32_t LEXORN_CALL makeLexorn(const char *path, const char *prefix);
 

@@ -187,9 +187,17 @@ TEST_F(Replacement, WhatCannotBeWrittenIsRefused) {
   EXPECT_EQ(make(dir.path()), -1) << "a folder";
   EXPECT_EQ(make(dir.file("missing/out.ini")), -1);
   EXPECT_EQ(namesIn(dir.path()), Names{"read-only.ini"});
-  EXPECT_EQ(inChild([&] { return chdir(dir.path().c_str()) == 0 && make("") == -1 ? 0 : 1; }), 0)
+  // An empty path fails before anything is made, even for a moment.
+  EXPECT_EQ(inChild([&] {
+              const int watch = inotify_init1(IN_NONBLOCK);
+              if (chdir(dir.path().c_str()) != 0 || inotify_add_watch(watch, ".", IN_CREATE) < 0 ||
+                  make("") != -1)
+                return 1;
+              char event[4096];
+              return ::read(watch, event, sizeof event) < 0 && errno == EAGAIN ? 0 : 2;
+            }),
+            0)
       << "an empty path";
-  EXPECT_EQ(namesIn(dir.path()), Names{"read-only.ini"});
 }
 
 // A file system of its own, unmounted on every path.

@@ -23,6 +23,8 @@ struct Plan {
   // A system error that the replacing move of a file reports instead of
   // moving it (Windows); 0: none.
   unsigned long replaceError = 0;
+  // Every plain move of a file fails as access denied (Windows).
+  bool failMove = false;
 };
 
 Plan &plan();
@@ -32,6 +34,7 @@ bool readFails();
 bool writeFails();
 bool closeFails();
 inline unsigned long replaceError() { return plan().replaceError; }
+inline bool moveFails() { return plan().failMove; }
 
 #else
 
@@ -40,6 +43,7 @@ inline bool readFails() { return false; }
 inline bool writeFails() { return false; }
 inline bool closeFails() { return false; }
 inline unsigned long replaceError() { return 0; }
+inline bool moveFails() { return false; }
 
 #endif
 

@@ -86,13 +86,13 @@ bool FileReplacement::keepPath(const char *path) {
   return true;
 }
 
-bool FileReplacement::startTemporary(bool privateFile) {
+bool FileReplacement::startTemporary() {
   temporary_ = static_cast<char *>(allocateBytes(temporaryNameBytes(target_)));
   if (temporary_ == nullptr)
     return fail(ENOMEM);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     writeTemporaryName(target_, temporary_);
-    if (file_.createNew(temporary_, privateFile))
+    if (file_.createNew(temporary_, targetExisted_ ? target_ : nullptr))
       return true;
     if (file_.error() != EEXIST)
       break;

@@ -66,7 +66,7 @@ private:
   bool keepPath(const char *path);
   // Creates the temporary file, or, where the system refuses it but the
   // target may still take the text, starts writing in place.
-  bool startTemporary(bool privateFile);
+  bool startTemporary();
   bool startInPlace();
   bool finishInPlace();
   bool copyTemporaryInPlace();

@@ -173,7 +173,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
     // any other failure is the in-place open's to report.
     if (!keepPath(path))
       return false;
-    return missing ? startTemporary(false) : startInPlace();
+    return missing ? startTemporary() : startInPlace();
   }
   if (S_ISDIR(status.st_mode))
     return fail(EISDIR);
@@ -200,7 +200,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   mode_ = status.st_mode & 07777;
   if (status.st_nlink > 1 || !mayGiveOwner(status) || hasAttributes(target_))
     return startInPlace();
-  return startTemporary(true);
+  return startTemporary();
 }
 
 // Only now, with every byte written, may the file be what the old one was:

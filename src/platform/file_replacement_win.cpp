@@ -1,4 +1,8 @@
 #define _CRT_RAND_S // rand_s(), the C runtime's door to the system's random source
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600 // GetFinalPathNameByHandleA came with Windows Vista
+#endif
 
 #include "file_replacement.h"
 
@@ -46,6 +50,38 @@ bool namesStreamOrDevice(const char *path) {
   return std::strchr(name, ':') != nullptr;
 }
 
+// Whether the file at a path is known by another name than the path gives:
+// reached through a symbolic link or a junction on any part of the path
+// (under Wine, through a link of the host system too), or through a mapped
+// or substituted drive.  A replacement would put a file at the path and cut
+// it off from the file it was.
+bool knownByAnotherName(const char *path) {
+  const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return true;
+  char final[MAX_PATH + 8];
+  const DWORD finalBytes = GetFinalPathNameByHandleA(handle, final, sizeof final, 0);
+  CloseHandle(handle);
+  char full[MAX_PATH], longName[MAX_PATH];
+  const DWORD fullBytes = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (finalBytes == 0 || finalBytes >= sizeof final || fullBytes == 0 || fullBytes >= sizeof full)
+    return true;
+  // Short names ("PROGRA~1") are the same file under its long name.
+  const DWORD longBytes = GetLongPathNameA(full, longName, sizeof longName);
+  const char *given = longBytes != 0 && longBytes < sizeof longName ? longName : full;
+  const char *reached = std::strncmp(final, "\\\\?\\", 4) == 0 ? final + 4 : final;
+  return _stricmp(reached, given) != 0;
+}
+
+bool moveFile(const char *from, const char *to) {
+  if (faults::moveFails()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 } // namespace
 
 namespace system {
@@ -69,7 +105,13 @@ std::uint64_t randomNumber() {
   return number ^ (++counter * 0x9E3779B97F4A7C15u);
 }
 
-void removeFile(const char *path) { DeleteFileA(path); }
+// A temporary file that took a read-only attribute from the old file's
+// access rights must still go.
+void removeFile(const char *path) {
+  if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED &&
+      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
+    DeleteFileA(path);
+}
 
 } // namespace system
 
@@ -86,7 +128,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND)
-      return startTemporary(false);
+      return startTemporary();
     return startInPlace(); // which reports why the path cannot be opened
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -99,7 +141,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   // A reparse point (a symbolic link, a junction) is written through, and so
   // is a file with a second hard link: a replacement would cut either off.
   if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      information.nNumberOfLinks > 1)
+      information.nNumberOfLinks > 1 || knownByAnotherName(path))
     return startInPlace();
   // The replacement must not get past a file the process may not write.
   {
@@ -112,7 +154,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   // The temporary file would need a longer name than these calls take.
   if (std::strlen(path) + 1 + 8 + 16 + 4 + 1 > MAX_PATH)
     return startInPlace();
-  return startTemporary(true);
+  return startTemporary();
 }
 
 // The move gives the new file the old one's attributes and access rights.
@@ -120,7 +162,7 @@ bool FileReplacement::keepIdentity() { return true; }
 
 FileReplacement::Move FileReplacement::moveOverTarget() {
   if (!targetExisted_) {
-    if (MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING))
+    if (moveFile(temporary_, target_))
       return Move::moved;
     const DWORD error = GetLastError();
     fail(errorNumber(error));
@@ -141,7 +183,7 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
   case ERROR_FILE_NOT_FOUND:
     // The old file is gone (ReplaceFileA removed it, or somebody did
     // meanwhile): the temporary file holds the only text left.
-    if (MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING))
+    if (moveFile(temporary_, target_))
       return Move::moved;
     fail(errorNumber(GetLastError()));
     return Move::targetLost;
@@ -153,12 +195,13 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     fail(errorNumber(error));
     return Move::targetKept;
   default:
+    // A reason the move does not document.  A target that still stands is
+    // replaced by a plain move, which leaves it as it was when it fails; one
+    // that is gone must get the new text.
     fail(errorNumber(error));
-    if (GetFileAttributesA(target_) != INVALID_FILE_ATTRIBUTES)
-      return Move::failed;
-    // Whatever the reason, a target that is gone must get the new text.
-    return MoveFileExA(temporary_, target_, MOVEFILE_REPLACE_EXISTING) ? Move::moved
-                                                                       : Move::targetLost;
+    if (moveFile(temporary_, target_))
+      return Move::moved;
+    return GetFileAttributesA(target_) != INVALID_FILE_ATTRIBUTES ? Move::failed : Move::targetLost;
   }
 }
 

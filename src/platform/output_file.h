@@ -21,9 +21,11 @@ public:
   // Opens an existing file for writing without changing it.
   bool openExisting(const char *path);
   // Creates a file that must not exist yet; a link or file already standing
-  // at the path makes it fail.  A private file is open to its owner only, a
-  // shared one gets what openToOverwrite() gives a new file.
-  bool createNew(const char *path, bool privateFile);
+  // at the path makes it fail.  A file made to replace `existing` is open to
+  // nobody the old file is closed to: its owner only on POSIX, the old
+  // file's access rights on Windows.  Without `existing` it gets what
+  // openToOverwrite() gives a new file.
+  bool createNew(const char *path, const char *existing);
   // Writes to a copy of the caller's descriptor `number`, at its offset.
   bool openDescriptor(int number);
 

@@ -58,8 +58,8 @@ bool OutputFile::openExisting(const char *path) {
   return descriptor_ >= 0 || fail(errno);
 }
 
-bool OutputFile::createNew(const char *path, bool privateFile) {
-  descriptor_ = ::open(path, kWriteFlags | O_CREAT | O_EXCL, privateFile ? 0600 : 0666);
+bool OutputFile::createNew(const char *path, const char *existing) {
+  descriptor_ = ::open(path, kWriteFlags | O_CREAT | O_EXCL, existing != nullptr ? 0600 : 0666);
   if (descriptor_ < 0)
     return fail(errno);
   regular_ = true;

@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include "faults.h"
+#include "memory.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,39 +43,6 @@ int errorNumber(DWORD error) {
   }
 }
 
-// Access rights for a file that nobody but its owner may open: a protected
-// list with the one entry "OWNER RIGHTS: all access".  Built by hand, since
-// the calls that build it live in a DLL the library does not otherwise
-// need.  The replacement later takes the old file's own rights.
-struct OwnerOnly {
-  struct List {
-    ACL header;
-    ACCESS_ALLOWED_ACE entry;
-    DWORD moreOfTheSid[2];
-  } list;
-  SECURITY_DESCRIPTOR descriptor;
-  SECURITY_ATTRIBUTES attributes;
-
-  OwnerOnly() {
-    std::memset(this, 0, sizeof *this);
-    const WORD entryBytes = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + 12;
-    list.header.AclRevision = ACL_REVISION;
-    list.header.AclSize = static_cast<WORD>(sizeof(ACL) + entryBytes);
-    list.header.AceCount = 1;
-    list.entry.Header.AceType = ACCESS_ALLOWED_ACE_TYPE;
-    list.entry.Header.AceSize = entryBytes;
-    list.entry.Mask = FILE_ALL_ACCESS;
-    // S-1-3-4: revision 1, one sub-authority, authority 3, sub-authority 4.
-    unsigned char *sid = reinterpret_cast<unsigned char *>(&list.entry.SidStart);
-    const unsigned char ownerRights[12] = {1, 1, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0};
-    std::memcpy(sid, ownerRights, sizeof ownerRights);
-    descriptor.Revision = SECURITY_DESCRIPTOR_REVISION;
-    descriptor.Control = SE_DACL_PRESENT | SE_DACL_PROTECTED;
-    descriptor.Dacl = &list.header;
-    attributes.nLength = sizeof attributes;
-    attributes.lpSecurityDescriptor = &descriptor;
-  }
-};
 } // namespace
 
 OutputFile::~OutputFile() {
@@ -105,19 +73,28 @@ bool OutputFile::openExisting(const char *path) {
   return descriptor_ >= 0 || fail(errno);
 }
 
-bool OutputFile::createNew(const char *path, bool privateFile) {
-  if (!privateFile) {
-    descriptor_ = _open(path, kWriteFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-    if (descriptor_ < 0)
-      return fail(errno);
-    regular_ = true;
-    return true;
+bool OutputFile::createNew(const char *path, const char *existing) {
+  // The old file's access rights from the start, where it has any: until the
+  // move gives it those rights anyway, the new file would otherwise carry
+  // what its folder hands down, which may let in more users.
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+  DWORD bytes = 0;
+  void *rights = nullptr;
+  if (existing != nullptr &&
+      !GetFileSecurityA(existing, DACL_SECURITY_INFORMATION, nullptr, 0, &bytes) &&
+      GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    rights = allocateBytes(bytes);
+    if (rights == nullptr)
+      return fail(ENOMEM);
+    if (GetFileSecurityA(existing, DACL_SECURITY_INFORMATION, rights, bytes, &bytes))
+      attributes.lpSecurityDescriptor = rights;
   }
-  OwnerOnly rights;
-  const HANDLE handle = CreateFileA(path, GENERIC_WRITE, 0, &rights.attributes, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileA(path, GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  freeBytes(rights);
   if (handle == INVALID_HANDLE_VALUE)
-    return fail(errorNumber(GetLastError()));
+    return fail(errorNumber(error));
   descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor_ < 0) {
     CloseHandle(handle);
