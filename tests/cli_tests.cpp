@@ -109,8 +109,9 @@ std::string quoted(const std::string &arg) {
 
 // `shell` goes before the program: settings of the shell that starts it.
 ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args,
-                     const std::string &shell = "") {
-  std::string command = "cd " + quoted(dir.path()) + " && " + shell + quoted(LEXORN_PROGRAM_PATH);
+                     const std::string &shell = "",
+                     const std::string &program = LEXORN_PROGRAM_PATH) {
+  std::string command = "cd " + quoted(dir.path()) + " && " + shell + quoted(program);
   for (const std::string &arg : args)
     command += " " + quoted(arg);
   command += " >stdout.txt 2>stderr.txt";
@@ -309,6 +310,12 @@ TEST(Cli, StandardOutputAsTheOutputFile) {
 TEST(Cli, MessagesEndWithTheSystemsReason) {
   TempDir dir;
   const bool root = geteuid() == 0;
+  // The checkout may sit where only its owner can enter: the ordinary user
+  // runs a copy of the program, which is one file, from the test's folder.
+  const std::string program = dir.file("lexorn");
+  writeFile(program, readFile(LEXORN_PROGRAM_PATH));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   writeFile(dir.file("secret.txt"), "x\n");
   chmod(dir.file("secret.txt").c_str(), 0);
@@ -348,7 +355,7 @@ TEST(Cli, MessagesEndWithTheSystemsReason) {
                      "",
                      "lexorn: cannot write 'disk/big.ini': No space left on device\n"});
   for (const Case &c : cases) {
-    const ProgramRun run = runLexorn(dir, c.args, c.shell);
+    const ProgramRun run = runLexorn(dir, c.args, c.shell, program);
     EXPECT_EQ(run.status, 1) << c.err;
     EXPECT_EQ(run.err, c.err);
   }
