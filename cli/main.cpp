@@ -1,5 +1,6 @@
-// lexorn: builds INI word files from word files and single entries.  It is a
-// host of the library like any other and uses only its exported functions.
+// lexorn: builds INI word files from word files and single entries.  It uses
+// only the library's exported functions, with the library's code linked in,
+// so that it is one file that runs from anywhere.
 
 #include "command_line.h"
 #include "failure_reason.h"
