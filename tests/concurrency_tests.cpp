@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -72,6 +73,11 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
       alarm(20); // a call that never returns ends the child
       const bool whole = ::append("x") == 1 &&
                          ::makeLexorn("/dev/null", "") == static_cast<std::int32_t>(count + 1);
+      // Straight to the system: ThreadSanitizer would take the parent's
+      // sorting thread, which the child never had, for a leaked one.
+#if defined(SYS_exit_group)
+      syscall(SYS_exit_group, whole ? 0 : 1);
+#endif
       _exit(whole ? 0 : 1);
     }
     sorter.join();
