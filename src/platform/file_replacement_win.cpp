@@ -8,6 +8,7 @@
 
 #include "faults.h"
 #include "system_files.h"
+#include "windows_error.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,23 +20,6 @@
 namespace lexorn {
 
 namespace {
-
-int errorNumber(DWORD error) {
-  switch (error) {
-  case ERROR_DISK_FULL:
-  case ERROR_HANDLE_DISK_FULL:
-    return ENOSPC;
-  case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
-    return EACCES;
-  case ERROR_FILE_NOT_FOUND:
-  case ERROR_PATH_NOT_FOUND:
-    return ENOENT;
-  default:
-    return EIO;
-  }
-}
 
 // A path in the device namespace ("\\.\COM1") or with a stream name
 // ("words.ini:backup"), where no second file can stand beside the target.
@@ -165,7 +149,7 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     if (moveFile(temporary_, target_))
       return Move::moved;
     const DWORD error = GetLastError();
-    fail(errorNumber(error));
+    fail(errnoForWindowsError(error));
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Move::targetKept
                                                                             : Move::failed;
   }
@@ -185,20 +169,20 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     // meanwhile): the temporary file holds the only text left.
     if (moveFile(temporary_, target_))
       return Move::moved;
-    fail(errorNumber(GetLastError()));
+    fail(errnoForWindowsError(GetLastError()));
     return Move::targetLost;
   case ERROR_UNABLE_TO_REMOVE_REPLACED:
   case ERROR_SHARING_VIOLATION:
   case ERROR_ACCESS_DENIED:
   case ERROR_LOCK_VIOLATION:
     // Held open by another process: the old file stands and takes writes.
-    fail(errorNumber(error));
+    fail(errnoForWindowsError(error));
     return Move::targetKept;
   default:
     // A reason the move does not document.  A target that still stands is
     // replaced by a plain move, which leaves it as it was when it fails; one
     // that is gone must get the new text.
-    fail(errorNumber(error));
+    fail(errnoForWindowsError(error));
     if (moveFile(temporary_, target_))
       return Move::moved;
     return GetFileAttributesA(target_) != INVALID_FILE_ATTRIBUTES ? Move::failed : Move::targetLost;

@@ -2,6 +2,7 @@
 
 #include "faults.h"
 #include "memory.h"
+#include "windows_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,24 +24,6 @@ constexpr std::size_t kMostPerRequest = std::size_t{1} << 30;
 bool isRegular(int descriptor) {
   struct _stat64 status;
   return _fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
-}
-
-int errorNumber(DWORD error) {
-  switch (error) {
-  case ERROR_DISK_FULL:
-  case ERROR_HANDLE_DISK_FULL:
-    return ENOSPC;
-  case ERROR_ACCESS_DENIED:
-    return EACCES;
-  case ERROR_FILE_EXISTS:
-  case ERROR_ALREADY_EXISTS:
-    return EEXIST;
-  case ERROR_FILE_NOT_FOUND:
-  case ERROR_PATH_NOT_FOUND:
-    return ENOENT;
-  default:
-    return EIO;
-  }
 }
 
 } // namespace
@@ -94,7 +77,7 @@ bool OutputFile::createNew(const char *path, const char *existing) {
   const DWORD error = GetLastError();
   freeBytes(rights);
   if (handle == INVALID_HANDLE_VALUE)
-    return fail(errorNumber(error));
+    return fail(errnoForWindowsError(error));
   descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor_ < 0) {
     CloseHandle(handle);
@@ -122,7 +105,7 @@ bool OutputFile::reserve(std::uint64_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
   LARGE_INTEGER nowhere{}, start{}, end{};
   if (!SetFilePointerEx(handle, nowhere, &start, FILE_CURRENT) || !GetFileSizeEx(handle, &end))
-    return fail(errorNumber(GetLastError()));
+    return fail(errnoForWindowsError(GetLastError()));
   LARGE_INTEGER needed;
   needed.QuadPart = start.QuadPart + static_cast<LONGLONG>(size);
   if (needed.QuadPart <= end.QuadPart)
@@ -130,7 +113,7 @@ bool OutputFile::reserve(std::uint64_t size) {
   bool grown = SetFilePointerEx(handle, needed, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
   const DWORD error = GetLastError();
   SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
-  return grown || fail(errorNumber(error));
+  return grown || fail(errnoForWindowsError(error));
 }
 
 bool OutputFile::write(const char *bytes, std::size_t size) {
