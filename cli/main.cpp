@@ -1,82 +1,89 @@
-// lexorn: builds INI word files from word files and single entries.  It uses
-// only the library's exported functions, with the library's code linked in,
-// so that it is one file that runs from anywhere.
+// lexorn: builds INI word files from word files and single entries.  It runs
+// the library's own loader and writer, linked in, so that a failure comes
+// with the system's reason as the library met it.
 
 #include "command_line.h"
-#include "failure_reason.h"
 
+#include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
+#include "wordlist/word_file_loader.h"
+#include "wordlist/word_list.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-// One message on standard error, with the system's reason after it when
-// there is one.
-void report(const char *format, const std::string &name, const std::string &why = "") {
+// One message on standard error, with the system's reason after it.
+void report(const char *format, const std::string &name, int error = 0) {
   std::fprintf(stderr, "lexorn: ");
   std::fprintf(stderr, format, name.c_str());
-  if (!why.empty())
-    std::fprintf(stderr, ": %s", why.c_str());
+  if (error != 0)
+    std::fprintf(stderr, ": %s", std::strerror(error));
   std::fputc('\n', stderr);
 }
 
 int run(const lexorn::cli::CommandLine &command) {
   using lexorn::cli::Input;
   int status = 0;
-  // Whether the list is known to hold an entry: a result of -1 then means
-  // that the output could not be written, not that there was nothing to write.
-  bool holdsEntries = false;
-
-  clear();
+  lexorn::WordList list;
   for (const Input &input : command.inputs) {
     if (input.kind == Input::entry) {
-      if (append(input.text.c_str()) == 1) {
-        holdsEntries = true;
-      } else {
+      if (!list.append(input.text.data(), input.text.size())) {
         report("out of memory adding the entry '%s'", input.text);
         status = 1;
       }
-    } else if (appendFromFile(input.text.c_str()) != 1) {
-      report("cannot read word file '%s'", input.text, lexorn::cli::whyUnreadable(input.text));
-      status = 1;
+    } else {
+      const lexorn::LoadResult loaded = lexorn::loadWordFile(list, input.text.c_str());
+      if (loaded != lexorn::LoadResult::loaded) {
+        report("cannot read word file '%s'", input.text, loaded.error);
+        status = 1;
+      }
     }
   }
   if (command.sort)
-    sort();
+    list.sort();
   if (command.unique)
-    unique();
+    list.unique();
 
   for (const lexorn::cli::Output &output : command.outputs) {
-    const int32_t written = makeLexorn(output.path.c_str(), output.prefix.c_str());
-    if (written > 0) {
-      holdsEntries = true;
-      std::printf("%s: %ld %s\n", output.path.c_str(), static_cast<long>(written),
-                  written == 1 ? "entry" : "entries");
-    } else if (written == 0) {
-      holdsEntries = true;
+    const lexorn::ExportResult result = lexorn::writeIniWordFile(
+        list, output.path.c_str(), output.prefix.data(), output.prefix.size());
+    switch (result.kind) {
+    case lexorn::ExportResult::written:
+      std::printf("%s: %lu %s\n", output.path.c_str(), static_cast<unsigned long>(result.count),
+                  result.count == 1 ? "entry" : "entries");
+      break;
+    case lexorn::ExportResult::nothingSelected:
       std::printf("%s: no entry begins with \"%s\"; file left untouched\n", output.path.c_str(),
                   output.prefix.c_str());
-    } else {
-      // With no reason to be found at the path, a list not known to hold
-      // entries was empty.
-      const std::string why = lexorn::cli::whyUnwritable(output.path, output.prefix);
-      if (holdsEntries || !why.empty())
-        report("cannot write '%s'", output.path, why);
-      else
-        report("'%s' not written: the word list is empty", output.path);
+      break;
+    case lexorn::ExportResult::emptyList:
+      report("'%s' not written: the word list is empty", output.path);
+      status = 1;
+      break;
+    default:
+      report("cannot write '%s'", output.path, result.error);
       status = 1;
     }
+    // The program's lines follow the text in order where both go to one
+    // descriptor (-o /dev/stdout).
+    std::fflush(stdout);
   }
-  std::fflush(stdout);
   return status;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+#if defined(SIGXFSZ)
+  // Past a file-size limit a write fails with "File too large", which the
+  // program reports, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
   lexorn::cli::CommandLine command;
   std::string error;

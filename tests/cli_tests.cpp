@@ -318,6 +318,8 @@ TEST(Cli, MessagesEndWithTheSystemsReason) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   writeFile(dir.file("secret.txt"), "x\n");
+  writeFile(dir.file("two.txt"), "one\ntwo\n");
+  writeFile(dir.file("empty.txt"), "\n");
   chmod(dir.file("secret.txt").c_str(), 0);
   writeFile(dir.file("read-only.ini"), "old");
   chmod(dir.file("read-only.ini").c_str(), 0444);
@@ -338,8 +340,17 @@ TEST(Cli, MessagesEndWithTheSystemsReason) {
        asUser,
        "lexorn: cannot write 'locked/new.ini': Permission denied\n"},
       {{"-e", std::string(100000, 'x'), "-o", "big.ini"},
-       "trap '' XFSZ; ulimit -f 20; ",
+       "ulimit -f 20; ",
        "lexorn: cannot write 'big.ini': File too large\n"},
+      {{"-e", "x", "-o", "/dev/full"},
+       "",
+       "lexorn: cannot write '/dev/full': No space left on device\n"},
+      {{"two.txt", "-o", "/dev/full"},
+       "",
+       "lexorn: cannot write '/dev/full': No space left on device\n"},
+      {{"empty.txt", "-o", "/dev/full"},
+       "",
+       "lexorn: '/dev/full' not written: the word list is empty\n"},
   };
   const char *ci = std::getenv("CI");
   const std::string disk = dir.file("disk");
@@ -360,6 +371,8 @@ TEST(Cli, MessagesEndWithTheSystemsReason) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(readFile(dir.file("read-only.ini")), "old");
+  for (const std::string &name : namesIn(dir.path()))
+    EXPECT_EQ(name.find("big.ini"), std::string::npos) << "a file-size limit leaves " << name;
   if (mayMount) {
     EXPECT_EQ(system(("umount " + disk).c_str()), 0);
   }

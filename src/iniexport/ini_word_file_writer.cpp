@@ -6,6 +6,7 @@
 #include "ini_output.h"
 #include "ini_text.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -225,7 +226,7 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
   if (selection.count == 0)
     return {ExportResult::nothingSelected, 0};
   if (selection.count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    return {ExportResult::tooLarge, 0};
+    return {ExportResult::tooLarge, 0, EOVERFLOW};
   const std::uint64_t size = IniTextWriter::textBytes(selection);
 
   // The buffer never holds more than the whole text.
@@ -234,18 +235,18 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
     capacity = static_cast<std::size_t>(size);
   char *buffer = static_cast<char *>(allocateBytes(capacity));
   if (buffer == nullptr)
-    return {ExportResult::outOfMemory, 0};
+    return {ExportResult::outOfMemory, 0, ENOMEM};
 
   ExportResult result{ExportResult::written, selection.count};
   FileReplacement file;
   if (!file.open(path, size)) {
-    result = {ExportResult::cannotOpen, 0};
+    result = {ExportResult::cannotOpen, 0, file.error()};
   } else {
     ini::Output out(file, buffer, capacity, list.hasLineFeeds());
     writer.write(selection, out);
     out.flush();
     if (!out.ok() || !file.commit())
-      result = {ExportResult::writeFailed, 0};
+      result = {ExportResult::writeFailed, 0, file.error()};
   }
   freeBytes(buffer);
   return result;

@@ -10,6 +10,7 @@ struct ExportResult {
   enum Kind { written, nothingSelected, emptyList, cannotOpen, writeFailed, outOfMemory, tooLarge };
   Kind kind;
   std::size_t count; // entries written, for `written`
+  int error = 0;     // the system's error number behind a failure
 };
 
 // Writes the entries of `list` that begin with the `prefixSize` bytes at

@@ -22,10 +22,13 @@ public:
   // Returns false on a read error.
   bool read(char *buffer, std::size_t capacity, std::size_t &got);
   bool atEnd() const { return atEnd_; }
+  // The system's error number of the last failure.
+  int error() const { return error_; }
 
 private:
   std::FILE *file_ = nullptr;
   bool atEnd_ = false;
+  int error_ = 0;
 };
 
 } // namespace lexorn

@@ -10,6 +10,7 @@
 #include "../platform/input_file.h"
 #include "../platform/memory.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace lexorn {
@@ -37,7 +38,7 @@ public:
       : list_(list), buffer_(buffer), blockBytes_(blockBytes) {}
 
   // Reads the whole file, appending as it goes.
-  LoadResult readAll(InputFile &file) {
+  LoadResult::Kind readAll(InputFile &file) {
     std::size_t carried = 0;
     bool ended = false;
     while (!ended) {
@@ -110,18 +111,19 @@ LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes
     blockBytes = kWordFileBlockBytes;
   InputFile file;
   if (!file.open(path))
-    return LoadResult::cannotOpen;
+    return {LoadResult::cannotOpen, file.error()};
   // Room for one block behind the part of a piece carried over.
   char *buffer = static_cast<char *>(allocateBytes(kPieceBytes + blockBytes));
   if (buffer == nullptr)
-    return LoadResult::outOfMemory;
+    return {LoadResult::outOfMemory, ENOMEM};
 
   const WordList::Mark mark = list.mark();
-  const LoadResult result = PieceReader(list, buffer, blockBytes).readAll(file);
+  const LoadResult::Kind kind = PieceReader(list, buffer, blockBytes).readAll(file);
   freeBytes(buffer);
-  if (result != LoadResult::loaded)
-    list.rollback(mark);
-  return result;
+  if (kind == LoadResult::loaded)
+    return {kind, 0};
+  list.rollback(mark);
+  return {kind, kind == LoadResult::readError ? file.error() : ENOMEM};
 }
 
 } // namespace lexorn

@@ -4,7 +4,14 @@
 
 namespace lexorn {
 
-enum class LoadResult { loaded, cannotOpen, readError, outOfMemory };
+struct LoadResult {
+  enum Kind { loaded, cannotOpen, readError, outOfMemory };
+  Kind kind;
+  int error; // the system's error number that ended the load; 0 when loaded
+
+  bool operator==(Kind other) const { return kind == other; }
+  bool operator!=(Kind other) const { return kind != other; }
+};
 
 constexpr std::size_t kWordFileBlockBytes = std::size_t{1} << 20;
 
