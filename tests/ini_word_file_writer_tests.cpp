@@ -138,8 +138,8 @@ TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
       "\xe9", "B", "a\n", "zz", "\n\nlong\n" + std::string(90, 'x') + "\n"};
   const std::vector<std::string> prefixes = {"",     "a", "ab", "abc", "abca", "b",   "B",
                                              "\xe9", "z", "zz", "c",   "a\n",  "\xff"};
-  const ListTuning tunings[] = {ListTuning{2, 3, 3, 2, 16}, ListTuning{2, 2, 1, 1, 45},
-                                ListTuning{4, 4, 30, 4, 300}, ListTuning{}};
+  const ListTuning tunings[] = {ListTuning::tiny(), ListTuning::oneSegment(),
+                                ListTuning::roomyBuffer(), ListTuning{}};
   TempDir dir;
   for (const ListTuning &tuning : tunings) {
     for (int round = 0; round < 12; ++round) {

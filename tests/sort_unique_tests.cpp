@@ -22,10 +22,6 @@ std::unique_ptr<WordList> listOf(const Entries &entries, ListTuning tuning = {})
   return list;
 }
 
-// Small sizes that drive every merge level, several segments per leading
-// byte and lanes that run out at different times.
-ListTuning tinyTuning() { return ListTuning{2, 3, 3, 2}; }
-
 struct OrderCase {
   const char *name;
   Entries input;
@@ -99,7 +95,7 @@ class OrderCases : public ::testing::TestWithParam<std::tuple<OrderCase, bool>> 
 
 TEST_P(OrderCases, SortAndUnique) {
   const OrderCase &c = std::get<0>(GetParam());
-  const ListTuning tuning = std::get<1>(GetParam()) ? tinyTuning() : ListTuning{};
+  const ListTuning tuning = std::get<1>(GetParam()) ? ListTuning::tiny() : ListTuning{};
 
   auto sorted = listOf(c.input, tuning);
   sorted->sort();
@@ -149,8 +145,8 @@ std::string randomEntry(std::mt19937 &random) {
 // them rather than their text.
 TEST(MergeSort, StableAndByteOrderedAtEverySize) {
   std::mt19937 random(7);
-  const ListTuning tunings[] = {tinyTuning(), ListTuning{1, 2, 1, 1}, ListTuning{4, 5, 7, 3},
-                                ListTuning{}};
+  const ListTuning tunings[] = {ListTuning::tiny(), ListTuning::singleNodeRuns(),
+                                ListTuning::unevenSizes(), ListTuning{}};
   for (const ListTuning &tuning : tunings) {
     for (std::size_t size : {2u, 3u, 7u, 64u, 65u, 500u, 3000u}) {
       Entries input;
@@ -190,7 +186,7 @@ TEST(MergeSort, SortedListIsLeftAsItIs) {
 // shrink to one.
 TEST(Unique, SortedRunsAcrossSegments) {
   std::mt19937 random(11);
-  for (const ListTuning &tuning : {tinyTuning(), ListTuning{2, 2, 50, 4}, ListTuning{}}) {
+  for (const ListTuning &tuning : {ListTuning::tiny(), ListTuning::manySegments(), ListTuning{}}) {
     for (int round = 0; round < 30; ++round) {
       Entries input;
       const std::size_t size = 1 + random() % 400;

@@ -26,6 +26,28 @@ struct ListTuning {
   std::size_t segments = 4096;                     // segments aimed at by sort(), at most 4096
   std::size_t lanes = 16;                          // chains walked side by side, at most 64
   std::size_t outputBuffer = std::size_t{4} << 20; // bytes of INI text per write
+
+  // Sizes so small that a few entries reach every path of the sort, the
+  // segments, the lanes and the writer's buffer; tests and fuzz targets
+  // choose among them.
+  static ListTuning tiny() { return named(2, 3, 3, 2, 16); }
+  static ListTuning singleNodeRuns() { return named(1, 2, 1, 1, 16); }
+  static ListTuning unevenSizes() { return named(4, 5, 7, 3, 16); }
+  static ListTuning manySegments() { return named(2, 2, 50, 4, 16); }
+  static ListTuning oneSegment() { return named(2, 2, 1, 1, 45); }
+  static ListTuning roomyBuffer() { return named(4, 4, 30, 4, 300); }
+
+private:
+  static ListTuning named(std::size_t runLength, std::size_t fanIn, std::size_t segments,
+                          std::size_t lanes, std::size_t outputBuffer) {
+    ListTuning tuning;
+    tuning.runLength = runLength;
+    tuning.fanIn = fanIn;
+    tuning.segments = segments;
+    tuning.lanes = lanes;
+    tuning.outputBuffer = outputBuffer;
+    return tuning;
+  }
 };
 
 // The word list: a doubly linked list of entries held by value, in the order
@@ -51,10 +73,9 @@ public:
   // A point to return to: rollback() drops every entry appended since.
   struct Mark {
     Node *tail;
-    std::size_t count;
     bool sorted;
   };
-  Mark mark() const { return Mark{tail_, count_, sorted_}; }
+  Mark mark() const { return Mark{tail_, sorted_}; }
   void rollback(const Mark &mark);
 
   Node *front() const { return head_; }
