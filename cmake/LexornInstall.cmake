@@ -5,14 +5,14 @@ include(CMakePackageConfigHelpers)
 set(LEXORN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Lexorn" CACHE STRING
     "Where the CMake package files are installed, below the prefix")
 
-# Release builds install, and package, stripped binaries: the static C++
-# runtime of the Windows builds alone carries hundreds of KB of debug
-# sections.  Debug and RelWithDebInfo builds keep theirs; `cmake --install`
-# with or without --strip still decides when it is given.
+# `cmake --install` installs what was built, so that distribution packaging
+# can split the debug information off; `cmake --install --strip` and the
+# Windows ZIP strip the binaries, whose static C++ runtime on Windows alone
+# carries hundreds of KB of debug sections.  The tests strip where a release
+# build has the tool.
 set(LEXORN_INSTALL_STRIPPED OFF)
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$" AND CMAKE_STRIP)
   set(LEXORN_INSTALL_STRIPPED ON)
-  install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP TRUE)\nendif()")
 endif()
 
 install(TARGETS lexorn EXPORT LexornTargets
@@ -76,5 +76,6 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "Lexorn-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(CPACK_STRIP_FILES ${LEXORN_INSTALL_STRIPPED})
   include(CPack)
 endif()
