@@ -3,7 +3,7 @@
 // What both fuzz targets share: a scratch file, the list as a vector, and a
 // failure that stops the fuzzer with a message.
 
-#include "../tests/support/reference_model.h"
+#include "support/reference_model.h"
 #include "wordlist/word_list.h"
 
 #include <cstdio>

@@ -1,4 +1,3 @@
-#define _CRT_RAND_S // rand_s(), the C runtime's door to the system's random source
 #if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600 // GetFinalPathNameByHandleA came with Windows Vista
@@ -67,37 +66,6 @@ bool moveFile(const char *from, const char *to) {
 }
 
 } // namespace
-
-namespace system {
-
-// A colon ends the drive part only ("C:words.ini"); one after a name is a
-// stream's, and stays part of the name.
-const char *nameIn(const char *path) {
-  const char *name = path;
-  for (const char *at = path; *at != '\0'; ++at)
-    if (*at == '\\' || *at == '/' || (*at == ':' && at == path + 1))
-      name = at + 1;
-  return name;
-}
-
-std::uint64_t randomNumber() {
-  unsigned int high = 0, low = 0;
-  if (rand_s(&high) == 0 && rand_s(&low) == 0)
-    return std::uint64_t{high} << 32 | low;
-  static std::uint64_t counter = 0;
-  const std::uint64_t number = GetTickCount64() ^ (std::uint64_t{GetCurrentProcessId()} << 32);
-  return number ^ (++counter * 0x9E3779B97F4A7C15u);
-}
-
-// A temporary file that took a read-only attribute from the old file's
-// access rights must still go.
-void removeFile(const char *path) {
-  if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED &&
-      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
-    DeleteFileA(path);
-}
-
-} // namespace system
 
 bool FileReplacement::inspectAndStart(const char *path) {
   if (!keepPath(path))

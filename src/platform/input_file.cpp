@@ -1,42 +1,11 @@
 #include "input_file.h"
 
 #include "faults.h"
+#include "system_files.h"
 
 #include <cerrno>
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#if defined(_WIN32)
-#include <io.h>
-#define LEXORN_FSTAT _fstat
-#define LEXORN_STAT _stat
-#define LEXORN_STAT_T struct _stat
-#define LEXORN_FILENO _fileno
-#else
-#include <unistd.h>
-#define LEXORN_FSTAT fstat
-#define LEXORN_STAT stat
-#define LEXORN_STAT_T struct stat
-#define LEXORN_FILENO fileno
-#endif
-
 namespace lexorn {
-
-namespace {
-bool isDirectory(std::FILE *file) {
-  LEXORN_STAT_T status;
-  if (LEXORN_FSTAT(LEXORN_FILENO(file), &status) != 0)
-    return false;
-  return (status.st_mode & S_IFMT) == S_IFDIR;
-}
-
-// Windows refuses to open a folder with a plain "access denied".
-bool isDirectory(const char *path) {
-  LEXORN_STAT_T status;
-  return LEXORN_STAT(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
-}
-} // namespace
 
 InputFile::~InputFile() {
   if (file_ != nullptr)
@@ -46,11 +15,12 @@ InputFile::~InputFile() {
 bool InputFile::open(const char *path) {
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) {
-    error_ = errno == EACCES && isDirectory(path) ? EISDIR : errno;
+    // Windows refuses to open a folder with a plain "access denied".
+    error_ = errno == EACCES && system::isDirectory(path) ? EISDIR : errno;
     return false;
   }
   // Some platforms open a directory for reading; it is not a word file.
-  if (isDirectory(file_)) {
+  if (system::isDirectory(file_)) {
     std::fclose(file_);
     file_ = nullptr;
     error_ = EISDIR;

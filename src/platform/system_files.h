@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
-// The few file-system services that the portable part of a replacement asks
+// The few file-system services that the portable parts of the file code ask
 // of each platform.
 namespace lexorn::system {
 
@@ -11,5 +12,7 @@ const char *nameIn(const char *path);
 // A number from the system's random source, for names nobody can guess.
 std::uint64_t randomNumber();
 void removeFile(const char *path);
+bool isDirectory(std::FILE *file);
+bool isDirectory(const char *path);
 
 } // namespace lexorn::system
