@@ -30,8 +30,11 @@ namespace Lexorn
         const string Library = "lexorn";
 
         // Paths go to the C library's fopen(): the ANSI code page on Windows,
-        // UTF-8 on Linux, which is what LPStr gives on each.
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "appendFromFile")]
+        // UTF-8 on Linux, which is what LPStr gives on each.  A character the
+        // code page lacks throws instead of becoming a look-alike ("best
+        // fit"), which could name another file.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "appendFromFile",
+                   BestFitMapping = false, ThrowOnUnmappableChar = true)]
         static extern int NativeAppendFromFile([MarshalAs(UnmanagedType.LPStr)] string path);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "append")]
@@ -46,7 +49,8 @@ namespace Lexorn
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "sort")]
         static extern int NativeSort();
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "makeLexorn")]
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "makeLexorn",
+                   BestFitMapping = false, ThrowOnUnmappableChar = true)]
         static extern int NativeMakeLexorn([MarshalAs(UnmanagedType.LPStr)] string path, byte[] prefix);
 
         // The bytes with the NUL the library needs after them; a NUL inside
@@ -62,6 +66,16 @@ namespace Lexorn
             return terminated;
         }
 
+        // A NUL inside a path would name a shorter one.
+        static string CheckedPath(string path)
+        {
+            if (path == null)
+                throw new ArgumentNullException("path");
+            if (path.IndexOf('\0') >= 0)
+                throw new ArgumentException("a path cannot hold a NUL character", "path");
+            return path;
+        }
+
         static byte[] Encoded(string text, Encoding encoding, string what)
         {
             if (text == null)
@@ -72,13 +86,13 @@ namespace Lexorn
         }
 
         /// <summary>Appends every non-empty line of a word file.</summary>
+        /// <exception cref="ArgumentException">The path holds a NUL, or a character
+        /// the ANSI code page lacks (Windows).</exception>
         /// <exception cref="IOException">The file cannot be opened or read, or
         /// memory ran out; the list is then unchanged.</exception>
         public static void AppendFromFile(string path)
         {
-            if (path == null)
-                throw new ArgumentNullException("path");
-            if (NativeAppendFromFile(path) != 1)
+            if (NativeAppendFromFile(CheckedPath(path)) != 1)
                 throw new IOException("cannot read word file '" + path + "'");
         }
 
@@ -121,9 +135,7 @@ namespace Lexorn
         /// written; an old file stays as it was.</exception>
         public static int MakeLexorn(string path, byte[] prefix)
         {
-            if (path == null)
-                throw new ArgumentNullException("path");
-            int written = NativeMakeLexorn(path, Terminated(prefix, "prefix"));
+            int written = NativeMakeLexorn(CheckedPath(path), Terminated(prefix, "prefix"));
             if (written < 0)
                 throw new IOException("cannot write '" + path +
                                       "': the word list is empty, or the file cannot be written");

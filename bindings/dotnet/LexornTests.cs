@@ -4,7 +4,10 @@
 // Prints one line per failed check and "N passed, M failed".
 
 using System;
+using System.Collections.Generic;
 using System.IO;
+using System.Reflection;
+using System.Runtime.InteropServices;
 using System.Text;
 using Lexorn;
 
@@ -40,12 +43,67 @@ static class LexornTests
 
     static byte[] Latin1(string text) { return Encoding.GetEncoding(28591).GetBytes(text); }
 
+    // Every native function is cdecl (stdcall, the default, breaks the stack
+    // on 32-bit Windows), and those that take a path map no character to a
+    // look-alike.
+    static void CheckDeclarations()
+    {
+        int found = 0;
+        foreach (MethodInfo method in typeof(WordList).GetMethods(BindingFlags.NonPublic | BindingFlags.Static))
+        {
+            object[] imports = method.GetCustomAttributes(typeof(DllImportAttribute), false);
+            if (imports.Length == 0)
+                continue;
+            found++;
+            DllImportAttribute import = (DllImportAttribute)imports[0];
+            Check(import.CallingConvention == CallingConvention.Cdecl, method.Name + " is cdecl");
+            foreach (ParameterInfo parameter in method.GetParameters())
+                if (parameter.ParameterType == typeof(string))
+                    Check(!import.BestFitMapping && import.ThrowOnUnmappableChar,
+                          method.Name + " maps no character to a look-alike");
+        }
+        Check(found == 6, "six native functions, found " + found);
+    }
+
+    // Entries of eight bytes, each array followed at once by another object
+    // whose first bytes are not zero: without the NUL that the binding puts
+    // after each entry, the library would read on into that object.
+    static void CheckEntriesEndWhereTheyEnd(string output)
+    {
+        var kept = new List<byte[]>();
+        var expected = new StringBuilder("[word]\r\n");
+        WordList.Clear();
+        for (int i = 0; i < 64; i++)
+        {
+            byte[] entry = Latin1("entry" + i.ToString("D3"));
+            byte[] after = new byte[8];
+            for (int j = 0; j < after.Length; j++)
+                after[j] = 0x7E;
+            kept.Add(entry);
+            kept.Add(after);
+            WordList.Append(entry);
+            expected.Append(i).Append("=\"entry").Append(i.ToString("D3")).Append("\"\r\n");
+        }
+        Check(WordList.MakeLexorn(output) == 64, "64 entries of eight bytes");
+        Same(File.ReadAllBytes(output), Latin1(expected.ToString()), "entries end where their bytes end");
+        GC.KeepAlive(kept);
+        WordList.Clear();
+    }
+
     static int Main(string[] args)
     {
         string dir = args.Length > 0 ? args[0] : Path.GetTempPath();
         string words = Path.Combine(dir, "dotnet-words.txt");
         string output = Path.Combine(dir, "dotnet-out.ini");
         Encoding latin1 = Encoding.GetEncoding(28591);
+        File.Delete(output);
+
+        CheckDeclarations();
+        CheckEntriesEndWhereTheyEnd(output);
+        Check(Throws<ArgumentException>(() => WordList.AppendFromFile(words + "\0.txt")),
+              "a NUL in a word file's path");
+        Check(Throws<ArgumentException>(() => WordList.MakeLexorn(output + "\0.ini")),
+              "a NUL in an output path");
         File.Delete(output);
 
         WordList.Clear();
