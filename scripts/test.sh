@@ -45,7 +45,8 @@ fi
 if [ "$linux32" != "OFF" ] && [ "$(uname -m)" = "x86_64" ]; then
   if echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
     echo "== linux-x86, 32-bit x86 Linux"
-    cmake --preset linux-x86 -DLEXORN_WARNINGS_AS_ERRORS="$werror"
+    # The Pascal binding's test, with the 32-bit compiler where it is there.
+    cmake --preset linux-x86 -DLEXORN_WARNINGS_AS_ERRORS="$werror" -DLEXORN_BINDING_TESTS="$bindings"
     cmake --build --preset linux-x86 -j "$jobs"
     ctest --preset linux-x86 -j "$jobs"
   elif [ "$linux32" = "ON" ]; then
