@@ -3,6 +3,7 @@
 
 #include "support/concurrent_calls.h"
 #include "support/files.h"
+#include "support/loaded_library.h"
 
 #include <gtest/gtest.h>
 
@@ -17,36 +18,9 @@
 namespace lexorn::testing {
 namespace {
 
-using TextFunction = std::int32_t (*)(const char *);
-using VoidFunction = std::int32_t (*)();
-using MakeFunction = std::int32_t (*)(const char *, const char *);
-
-struct Library {
-  void *handle = nullptr;
-  TextFunction append = nullptr, appendFromFile = nullptr;
-  VoidFunction clear = nullptr, sort = nullptr, unique = nullptr;
-  MakeFunction makeLexorn = nullptr;
-
-  // Looks every function up under both names and checks they agree.
-  template <typename F> static F lookUp(void *handle, const char *name) {
-    void *plain = dlsym(handle, name);
-    void *underscored = dlsym(handle, (std::string("_") + name).c_str());
-    EXPECT_NE(plain, nullptr) << name;
-    EXPECT_EQ(plain, underscored) << name;
-    return reinterpret_cast<F>(plain);
-  }
-
-  explicit Library(int flags = RTLD_NOW | RTLD_LOCAL) {
-    handle = dlopen(LEXORN_LIBRARY_PATH, flags);
-    if (handle == nullptr)
-      return;
-    append = lookUp<TextFunction>(handle, "append");
-    appendFromFile = lookUp<TextFunction>(handle, "appendFromFile");
-    clear = lookUp<VoidFunction>(handle, "clear");
-    sort = lookUp<VoidFunction>(handle, "sort");
-    unique = lookUp<VoidFunction>(handle, "unique");
-    makeLexorn = lookUp<MakeFunction>(handle, "makeLexorn");
-  }
+// The library at its path in the build.
+struct Library : LoadedLibrary {
+  explicit Library(int flags = RTLD_NOW | RTLD_LOCAL) : LoadedLibrary(LEXORN_LIBRARY_PATH, flags) {}
 };
 
 bool isLoaded() {
@@ -155,10 +129,8 @@ TEST(DlopenHost, ManyThreadsAtOnce) {
   TempDir dir;
   Library library;
   ASSERT_NE(library.handle, nullptr) << dlerror();
-  const LexornCalls calls = {library.append, library.appendFromFile, library.clear,
-                             library.sort,   library.unique,         library.makeLexorn};
-  appendSortWriteFromManyThreads(calls, dir);
-  appendAndClearFromManyThreads(calls, dir);
+  appendSortWriteFromManyThreads(library, dir);
+  appendAndClearFromManyThreads(library, dir);
   dlclose(library.handle);
 }
 

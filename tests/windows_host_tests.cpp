@@ -4,6 +4,7 @@
 
 #include "support/concurrent_calls.h"
 #include "support/files.h"
+#include "support/loaded_library.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +19,9 @@
 namespace lexorn::testing {
 namespace {
 
-using TextFunction = std::int32_t(__cdecl *)(const char *);
-using VoidFunction = std::int32_t(__cdecl *)();
-using MakeFunction = std::int32_t(__cdecl *)(const char *, const char *);
-
-struct Dll {
-  HMODULE module = nullptr;
-  TextFunction append = nullptr, appendFromFile = nullptr;
-  VoidFunction clear = nullptr, sort = nullptr, unique = nullptr;
-  MakeFunction makeLexorn = nullptr;
-
-  template <typename F> F lookUp(const char *name) {
-    FARPROC plain = GetProcAddress(module, name);
-    FARPROC underscored = GetProcAddress(module, (std::string("_") + name).c_str());
-    EXPECT_NE(plain, nullptr) << name;
-    EXPECT_EQ(plain, underscored) << name << " and _" << name << " are one function";
-    return reinterpret_cast<F>(reinterpret_cast<void *>(plain));
-  }
-
-  Dll() {
-    module = LoadLibraryA("Lexorn.dll");
-    if (module == nullptr)
-      return;
-    append = lookUp<TextFunction>("append");
-    appendFromFile = lookUp<TextFunction>("appendFromFile");
-    clear = lookUp<VoidFunction>("clear");
-    sort = lookUp<VoidFunction>("sort");
-    unique = lookUp<VoidFunction>("unique");
-    makeLexorn = lookUp<MakeFunction>("makeLexorn");
-  }
+// The DLL beside the test program.
+struct Dll : LoadedLibrary {
+  Dll() : LoadedLibrary("Lexorn.dll") {}
 };
 
 std::string profileValue(const std::string &path, const std::string &key) {
@@ -62,27 +37,27 @@ TEST(WindowsHost, LoadCallUnloadLoadAgain) {
   ASSERT_EQ(GetModuleHandleA("Lexorn.dll"), nullptr);
 
   Dll first;
-  ASSERT_NE(first.module, nullptr) << "LoadLibraryA failed: " << GetLastError();
+  ASSERT_NE(first.handle, nullptr) << "LoadLibraryA failed: " << GetLastError();
   EXPECT_EQ(first.makeLexorn(out.c_str(), ""), -1) << "a fresh list is empty";
   EXPECT_EQ(first.append("b"), 1);
   EXPECT_EQ(first.append("a"), 1);
   EXPECT_EQ(first.append("a"), 1);
 
   Dll second;
-  ASSERT_EQ(second.module, first.module) << "a second load reaches the same module";
+  ASSERT_EQ(second.handle, first.handle) << "a second load reaches the same module";
   EXPECT_EQ(second.sort(), 1);
   EXPECT_EQ(second.unique(), 1);
   EXPECT_EQ(first.makeLexorn(out.c_str(), ""), 2);
   EXPECT_EQ(readFile(out), "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
 
-  ASSERT_TRUE(FreeLibrary(second.module));
-  ASSERT_TRUE(FreeLibrary(first.module));
+  ASSERT_TRUE(FreeLibrary(second.handle));
+  ASSERT_TRUE(FreeLibrary(first.handle));
   ASSERT_EQ(GetModuleHandleA("Lexorn.dll"), nullptr) << "the DLL is still loaded";
 
   Dll again;
-  ASSERT_NE(again.module, nullptr);
+  ASSERT_NE(again.handle, nullptr);
   EXPECT_EQ(again.makeLexorn(out.c_str(), ""), -1) << "the list died with the DLL";
-  FreeLibrary(again.module);
+  FreeLibrary(again.handle);
 }
 
 // Word files and INI files are bytes on Windows too: CR LF and lone CRs as on
@@ -93,7 +68,7 @@ TEST(WindowsHost, ProfileApiReadsBackEveryEntry) {
                                             "\xe9t\xe9 \x80\xff",       "plain",      "x"};
   writeFile(dir.file("w.txt"), "plain\r\nx\rz\r\n\r\n");
   Dll dll;
-  ASSERT_NE(dll.module, nullptr);
+  ASSERT_NE(dll.handle, nullptr);
   ASSERT_EQ(dll.clear(), 1);
   for (std::size_t i = 0; i < 4; ++i)
     ASSERT_EQ(dll.append(entries[i].c_str()), 1);
@@ -110,7 +85,7 @@ TEST(WindowsHost, ProfileApiReadsBackEveryEntry) {
   EXPECT_EQ(profileValue(out, "5"), "xz") << "a lone CR is dropped";
   EXPECT_EQ(profileValue(out, "6"), "<missing>");
   dll.clear();
-  FreeLibrary(dll.module);
+  FreeLibrary(dll.handle);
 }
 
 // A new file replaces the old one whole and leaves nothing beside it; a
@@ -119,7 +94,7 @@ TEST(WindowsHost, ProfileApiReadsBackEveryEntry) {
 TEST(WindowsHost, ReplacesWholeOrWritesInPlace) {
   TempDir dir;
   Dll dll;
-  ASSERT_NE(dll.module, nullptr);
+  ASSERT_NE(dll.handle, nullptr);
   ASSERT_EQ(dll.clear(), 1);
   for (const char *entry : {"apple", "banana", "avocado"})
     ASSERT_EQ(dll.append(entry), 1);
@@ -159,7 +134,7 @@ TEST(WindowsHost, ReplacesWholeOrWritesInPlace) {
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(namesIn(dir.path()).size(), 3u);
   dll.clear();
-  FreeLibrary(dll.module);
+  FreeLibrary(dll.handle);
 }
 
 // A 32-bit host whose list fills its address space still writes every
@@ -175,7 +150,7 @@ TEST(WindowsHost, FullAddressSpaceStillWritesEverything) {
     text += std::to_string(lines) + std::string(980, 'w') + "\n";
   writeFile(words, text);
   Dll dll;
-  ASSERT_NE(dll.module, nullptr);
+  ASSERT_NE(dll.handle, nullptr);
   ASSERT_EQ(dll.clear(), 1);
   long loads = 0;
   while (dll.appendFromFile(words.c_str()) == 1)
@@ -184,19 +159,17 @@ TEST(WindowsHost, FullAddressSpaceStillWritesEverything) {
   EXPECT_EQ(dll.makeLexorn("NUL", ""), static_cast<std::int32_t>(loads * lines));
   EXPECT_EQ(dll.makeLexorn(dir.file("one.ini").c_str(), "1234w"), loads);
   dll.clear();
-  FreeLibrary(dll.module);
+  FreeLibrary(dll.handle);
 }
 
 // The DLL takes the calls of many threads in turn.
 TEST(WindowsHost, ManyThreadsAtOnce) {
   TempDir dir;
   Dll dll;
-  ASSERT_NE(dll.module, nullptr);
-  const LexornCalls calls = {dll.append, dll.appendFromFile, dll.clear,
-                             dll.sort,   dll.unique,         dll.makeLexorn};
-  appendSortWriteFromManyThreads(calls, dir);
-  appendAndClearFromManyThreads(calls, dir);
-  FreeLibrary(dll.module);
+  ASSERT_NE(dll.handle, nullptr);
+  appendSortWriteFromManyThreads(dll, dir);
+  appendAndClearFromManyThreads(dll, dir);
+  FreeLibrary(dll.handle);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // written file well formed and holding only what was in the list.
 
 #include "files.h"
+#include "lexorn_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define LEXORN_TEST_CALL __cdecl
-#else
-#define LEXORN_TEST_CALL
-#endif
-
 namespace lexorn::testing {
-
-// The six functions, however the library was reached.
-struct LexornCalls {
-  std::int32_t(LEXORN_TEST_CALL *append)(const char *);
-  std::int32_t(LEXORN_TEST_CALL *appendFromFile)(const char *);
-  std::int32_t(LEXORN_TEST_CALL *clear)();
-  std::int32_t(LEXORN_TEST_CALL *sort)();
-  std::int32_t(LEXORN_TEST_CALL *unique)();
-  std::int32_t(LEXORN_TEST_CALL *makeLexorn)(const char *, const char *);
-};
 
 // The values of an INI word file, or a failure when it is not one: header,
 // consecutive keys from 0, quoted values, CR LF line ends.
