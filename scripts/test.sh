@@ -3,8 +3,9 @@
 # build, then the 32-bit and 64-bit Windows builds under Wine.
 #
 # Settings, all optional, through the environment:
-#   LEXORN_BUILD_DIR   build folder of the native build (default: build/test)
-#   LEXORN_BUILD_TYPE  CMake build type (default: Release)
+#   LEXORN_BUILD_DIR   build folder of the first build (default: the preset's,
+#                      build/test, build/sanitize or build/tsan)
+#   LEXORN_BUILD_TYPE  CMake build type (default: the preset's)
 #   LEXORN_SANITIZE    ON: build with AddressSanitizer and UndefinedBehaviorSanitizer
 #   LEXORN_SANITIZE_THREAD  ON: build with ThreadSanitizer
 #   LEXORN_WERROR      ON: treat compiler warnings as errors
@@ -27,16 +28,24 @@ if [ -z "$bindings" ]; then
   if [ "${CI:-}" = "true" ]; then bindings=ON; else bindings=AUTO; fi
 fi
 
-echo "== native build in $build"
-cmake -S . -B "$build" \
-  -DCMAKE_BUILD_TYPE="${LEXORN_BUILD_TYPE:-Release}" \
-  -DLEXORN_BUILD_TESTS=ON \
-  -DLEXORN_SANITIZE="${LEXORN_SANITIZE:-OFF}" \
-  -DLEXORN_SANITIZE_THREAD="${LEXORN_SANITIZE_THREAD:-OFF}" \
-  -DLEXORN_WARNINGS_AS_ERRORS="$werror" \
-  -DLEXORN_BINDING_TESTS="$bindings"
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The variant's preset: native, sanitize or thread-sanitize.
+preset=native
+[ "${LEXORN_SANITIZE:-OFF}" = "ON" ] && preset=sanitize
+[ "${LEXORN_SANITIZE_THREAD:-OFF}" = "ON" ] && preset=thread-sanitize
+settings=(-DLEXORN_WARNINGS_AS_ERRORS="$werror" -DLEXORN_BINDING_TESTS="$bindings")
+[ -n "${LEXORN_BUILD_TYPE:-}" ] && settings+=(-DCMAKE_BUILD_TYPE="$LEXORN_BUILD_TYPE")
+
+if [ -n "${LEXORN_BUILD_DIR:-}" ]; then
+  echo "== $preset build in $build"
+  cmake --preset "$preset" -B "$build" "${settings[@]}"
+  cmake --build "$build" -j "$jobs"
+  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+else
+  echo "== $preset build"
+  cmake --preset "$preset" "${settings[@]}"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+fi
 
 linux32=${LEXORN_LINUX32:-}
 if [ -z "$linux32" ]; then
