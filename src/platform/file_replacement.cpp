@@ -163,10 +163,10 @@ bool FileReplacement::copyTemporaryInPlace() {
   if (buffer == nullptr)
     return fail(ENOMEM);
   InputFile in;
-  bool ok = (in.open(temporary_) || fail(errno)) && startInPlace();
+  bool ok = (in.open(temporary_) || fail(in.error())) && startInPlace();
   while (ok && !in.atEnd()) {
     std::size_t got = 0;
-    ok = (in.read(buffer, kCopyBufferBytes, got) || fail(EIO)) && write(buffer, got);
+    ok = (in.read(buffer, kCopyBufferBytes, got) || fail(in.error())) && write(buffer, got);
   }
   ok = ok && finishInPlace();
   freeBytes(buffer);
