@@ -52,6 +52,10 @@ public:
 
 private:
   bool fail(int error);
+  // The system's side: one write of at most `size` bytes, giving the count
+  // or -1 with errno set; and closing a descriptor.
+  static long writeSome(int descriptor, const char *bytes, std::size_t size);
+  static bool closeDescriptor(int descriptor);
 
   int descriptor_ = -1;
   int error_ = 0;

@@ -1,7 +1,5 @@
 #include "output_file.h"
 
-#include "faults.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,8 +11,6 @@ namespace lexorn {
 
 namespace {
 constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-// One request at a time stays well below every platform's limit.
-constexpr std::size_t kMostPerRequest = std::size_t{1} << 30;
 
 bool isRegular(int descriptor) {
   struct stat status;
@@ -29,16 +25,6 @@ bool withinSizeLimit(std::uint64_t end) {
          end <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
 } // namespace
-
-OutputFile::~OutputFile() {
-  if (descriptor_ >= 0)
-    ::close(descriptor_);
-}
-
-bool OutputFile::fail(int error) {
-  error_ = error;
-  return false;
-}
 
 bool OutputFile::openToOverwrite(const char *path, bool &created) {
   created = false;
@@ -92,23 +78,12 @@ bool OutputFile::reserve(std::uint64_t size) {
   return true;
 }
 
-bool OutputFile::write(const char *bytes, std::size_t size) {
-  while (size != 0) {
-    if (faults::writeFails())
-      return fail(EIO);
-    const std::size_t request = size < kMostPerRequest ? size : kMostPerRequest;
-    const ssize_t written = ::write(descriptor_, bytes, request);
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return fail(errno);
-    }
-    if (written == 0)
-      return fail(ENOSPC);
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
+  for (;;) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written >= 0 || errno != EINTR)
+      return static_cast<long>(written);
   }
-  return true;
 }
 
 bool OutputFile::cutTo(std::uint64_t size) {
@@ -117,14 +92,6 @@ bool OutputFile::cutTo(std::uint64_t size) {
   return ftruncate(descriptor_, static_cast<off_t>(size)) == 0 || fail(errno);
 }
 
-bool OutputFile::close() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  const bool closed = ::close(descriptor) == 0;
-  error_ = closed ? 0 : errno;
-  if (faults::closeFails())
-    return fail(EIO);
-  return closed;
-}
+bool OutputFile::closeDescriptor(int descriptor) { return ::close(descriptor) == 0; }
 
 } // namespace lexorn

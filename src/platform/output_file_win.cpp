@@ -1,6 +1,5 @@
 #include "output_file.h"
 
-#include "faults.h"
 #include "memory.h"
 #include "windows_error.h"
 
@@ -18,8 +17,6 @@ namespace lexorn {
 
 namespace {
 constexpr int kWriteFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
-// One request at a time stays well below the C runtime's limit.
-constexpr std::size_t kMostPerRequest = std::size_t{1} << 30;
 
 bool isRegular(int descriptor) {
   struct _stat64 status;
@@ -27,16 +24,6 @@ bool isRegular(int descriptor) {
 }
 
 } // namespace
-
-OutputFile::~OutputFile() {
-  if (descriptor_ >= 0)
-    _close(descriptor_);
-}
-
-bool OutputFile::fail(int error) {
-  error_ = error;
-  return false;
-}
 
 bool OutputFile::openToOverwrite(const char *path, bool &created) {
   created = false;
@@ -116,20 +103,8 @@ bool OutputFile::reserve(std::uint64_t size) {
   return grown || fail(errnoForWindowsError(error));
 }
 
-bool OutputFile::write(const char *bytes, std::size_t size) {
-  while (size != 0) {
-    if (faults::writeFails())
-      return fail(EIO);
-    const std::size_t request = size < kMostPerRequest ? size : kMostPerRequest;
-    const int written = _write(descriptor_, bytes, static_cast<unsigned int>(request));
-    if (written < 0)
-      return fail(errno);
-    if (written == 0)
-      return fail(ENOSPC);
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
+  return _write(descriptor, bytes, static_cast<unsigned int>(size));
 }
 
 bool OutputFile::cutTo(std::uint64_t size) {
@@ -139,14 +114,6 @@ bool OutputFile::cutTo(std::uint64_t size) {
   return failed == 0 || fail(failed);
 }
 
-bool OutputFile::close() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  const bool closed = _close(descriptor) == 0;
-  error_ = closed ? 0 : errno;
-  if (faults::closeFails())
-    return fail(EIO);
-  return closed;
-}
+bool OutputFile::closeDescriptor(int descriptor) { return _close(descriptor) == 0; }
 
 } // namespace lexorn
