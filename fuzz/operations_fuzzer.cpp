@@ -4,6 +4,7 @@
 // the model; a failed step must leave the list as it was.
 
 #include "fuzz_support.h"
+#include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "platform/faults.h"
 #include "surface/word_list_instance.h"
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   faults::reset();
   ::clear();
   wordList().tuning() = ListTuning{};
+  iniWriterTuning() = IniWriterTuning{};
   ReferenceModel model;
   Program program(data, size);
 
@@ -115,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       tuning.fanIn = 2 + program.byte() % 5;
       tuning.segments = 1 + program.byte() % 6;
       tuning.lanes = 1 + program.byte() % 4;
-      tuning.outputBuffer = 16 + program.byte() % 64;
+      iniWriterTuning().bufferBytes = 16 + program.byte() % 64;
       continue;
     }
     }

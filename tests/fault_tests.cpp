@@ -1,6 +1,7 @@
 // Running out of memory and failing I/O: every call gives its documented
 // result and leaves the list exactly as it was.
 
+#include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "platform/faults.h"
 #include "support/files.h"
@@ -28,6 +29,7 @@ protected:
     faults::reset();
     ::clear();
     wordList().tuning() = ListTuning{};
+    iniWriterTuning() = IniWriterTuning{};
   }
   static Entries entries() { return entriesOf(wordList()); }
 
@@ -115,7 +117,7 @@ TEST_F(Faults, SortAndUniqueAllocateNothing) {
 TEST_F(Faults, MakeLexornFailureKeepsTheOldFile) {
   for (int i = 0; i < 40; ++i)
     ASSERT_EQ(::append(("entry number " + std::to_string(i)).c_str()), 1);
-  wordList().tuning().outputBuffer = 100;
+  iniWriterTuning().bufferBytes = 100;
   const std::string path = dir.file("out.ini");
   const std::string old = "[word]\r\n0=\"old\"\r\n";
   for (bool oldFile : {true, false}) {

@@ -138,10 +138,16 @@ TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
       "\xe9", "B", "a\n", "zz", "\n\nlong\n" + std::string(90, 'x') + "\n"};
   const std::vector<std::string> prefixes = {"",     "a", "ab", "abc", "abca", "b",   "B",
                                              "\xe9", "z", "zz", "c",   "a\n",  "\xff"};
-  const ListTuning tunings[] = {ListTuning::tiny(), ListTuning::oneSegment(),
-                                ListTuning::roomyBuffer(), ListTuning{}};
+  // Each list tuning with a buffer size: smaller than many lines, about a
+  // few segments, and the default.
+  const std::pair<ListTuning, std::size_t> tunings[] = {
+      {ListTuning::tiny(), 16},
+      {ListTuning::oneSegment(), 45},
+      {ListTuning::fewSegments(), 300},
+      {ListTuning{}, IniWriterTuning{}.bufferBytes}};
   TempDir dir;
-  for (const ListTuning &tuning : tunings) {
+  for (const auto &[tuning, bufferBytes] : tunings) {
+    iniWriterTuning().bufferBytes = bufferBytes;
     for (int round = 0; round < 12; ++round) {
       ReferenceModel model;
       auto list = std::make_unique<WordList>();

@@ -39,9 +39,10 @@ inline std::uint64_t keyDigits(std::uint64_t from, std::uint64_t count) {
 }
 
 // Bytes of the lines for `count` entries from key `from` on, whose entries
-// hold `textBytes` bytes counting each LF twice.
-inline std::uint64_t linesBytes(std::uint64_t from, std::uint64_t count, std::uint64_t textBytes) {
-  return keyDigits(from, count) + count * kLineFrameBytes + textBytes;
+// hold `entryBytes` bytes, `lineFeeds` of them LFs that each gain a CR.
+inline std::uint64_t linesBytes(std::uint64_t from, std::uint64_t count, std::uint64_t entryBytes,
+                                std::uint64_t lineFeeds) {
+  return keyDigits(from, count) + count * kLineFrameBytes + entryBytes + lineFeeds;
 }
 
 // The start of a line: the key, '=' and the opening quote.

@@ -38,14 +38,15 @@ struct Selection {
   std::size_t endSegment = 0;
   const Node *from = nullptr;
   std::size_t count = 0;
-  std::uint64_t textBytes = 0;
+  std::uint64_t entryBytes = 0;
+  std::uint64_t lineFeeds = 0;
 };
 
 class IniTextWriter {
 public:
   IniTextWriter(const WordList &list, const char *prefix, std::size_t prefixSize)
       : list_(list), prefix_(prefix), prefixSize_(prefixSize),
-        mayHoldLineFeed_(list.hasLineFeeds()) {}
+        mayHoldLineFeed_(list.lineFeeds() != 0) {}
 
   Selection select() const {
     Selection s;
@@ -54,13 +55,15 @@ public:
     } else if (prefixSize_ == 0) {
       s.from = list_.front();
       s.count = list_.size();
-      s.textBytes = list_.textBytes();
+      s.entryBytes = list_.entryBytes();
+      s.lineFeeds = list_.lineFeeds();
     } else {
       s.from = list_.sorted() ? sortedStart() : list_.front();
       for (const Node *node = s.from; node != nullptr; node = node->next) {
         if (beginsWith(node, prefix_, prefixSize_)) {
           ++s.count;
-          s.textBytes += node->size + lineFeeds(node);
+          s.entryBytes += node->size;
+          s.lineFeeds += lineFeeds(node);
         } else if (list_.sorted() && compareToPrefix(node, prefix_, prefixSize_) > 0) {
           break;
         }
@@ -85,7 +88,7 @@ public:
   }
 
   static std::uint64_t textBytes(const Selection &s) {
-    return ini::kHeaderBytes + ini::linesBytes(0, s.count, s.textBytes);
+    return ini::kHeaderBytes + ini::linesBytes(0, s.count, s.entryBytes, s.lineFeeds);
   }
 
 private:
@@ -95,33 +98,32 @@ private:
 
   void selectSegments(Selection &s) const {
     const Segment *segments = list_.segments();
-    const std::size_t total = list_.segmentCount();
     s.wholeSegments = true;
     s.firstSegment = 0;
-    s.endSegment = total;
+    s.endSegment = list_.segmentCount();
     if (prefixSize_ == 1) {
       // Segments never span two leading bytes.
-      const unsigned byte = static_cast<unsigned char>(prefix_[0]);
-      std::size_t i = 0;
-      while (i < total && (segments[i].count == 0 || leadingByte(segments[i].first) < byte))
-        ++i;
-      s.firstSegment = i;
-      while (i < total && (segments[i].count == 0 || leadingByte(segments[i].first) == byte))
-        ++i;
-      s.endSegment = i;
+      const SegmentRange range = list_.segmentsLeadingWith(static_cast<unsigned char>(prefix_[0]));
+      s.firstSegment = range.begin;
+      s.endSegment = range.end;
     }
     for (std::size_t i = s.firstSegment; i < s.endSegment; ++i) {
       s.count += segments[i].count;
-      s.textBytes += segments[i].textBytes;
+      s.entryBytes += segments[i].entryBytes;
+      s.lineFeeds += segments[i].lineFeeds;
     }
   }
 
   // The first node of the last segment that starts before the prefix: the
-  // selected stretch of a sorted list begins at or after it.
+  // selected stretch of a sorted list begins at or after it.  Only the
+  // segments of the prefix's first byte can hold it.
   const Node *sortedStart() const {
-    const Node *start = list_.front();
+    const SegmentRange range = list_.segmentsLeadingWith(static_cast<unsigned char>(prefix_[0]));
     const Segment *segments = list_.segments();
-    for (std::size_t i = 0; i < list_.segmentCount(); ++i) {
+    if (range.begin == range.end)
+      return nullptr;
+    const Node *start = segments[range.begin].first;
+    for (std::size_t i = range.begin + 1; i < range.end; ++i) {
       if (segments[i].count == 0)
         continue;
       if (compareToPrefix(segments[i].first, prefix_, prefixSize_) >= 0)
@@ -145,7 +147,8 @@ private:
       ini::Key keys = 0;
       while (end < s.endSegment) {
         const Segment &segment = segments[end];
-        const std::uint64_t more = ini::linesBytes(key + keys, segment.count, segment.textBytes);
+        const std::uint64_t more =
+            ini::linesBytes(key + keys, segment.count, segment.entryBytes, segment.lineFeeds);
         if (bytes + more > out.room())
           break;
         bytes += more;
@@ -189,7 +192,7 @@ private:
         if (segment.count == 0)
           continue;
         lane = Lane{segment.first, segment.count, nextKey, nextOut};
-        nextOut += ini::linesBytes(nextKey, segment.count, segment.textBytes);
+        nextOut += ini::linesBytes(nextKey, segment.count, segment.entryBytes, segment.lineFeeds);
         nextKey += static_cast<ini::Key>(segment.count);
         prefetchNode(segment.first, 24);
         return true;
@@ -217,6 +220,11 @@ private:
 
 } // namespace
 
+IniWriterTuning &iniWriterTuning() {
+  static IniWriterTuning tuning;
+  return tuning;
+}
+
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
                               std::size_t prefixSize) {
   if (list.empty())
@@ -230,7 +238,8 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
   const std::uint64_t size = IniTextWriter::textBytes(selection);
 
   // The buffer never holds more than the whole text.
-  std::size_t capacity = list.tuning().outputBuffer < 16 ? 16 : list.tuning().outputBuffer;
+  const std::size_t wanted = iniWriterTuning().bufferBytes;
+  std::size_t capacity = wanted < 16 ? 16 : wanted;
   if (size < capacity)
     capacity = static_cast<std::size_t>(size);
   char *buffer = static_cast<char *>(allocateBytes(capacity));
@@ -242,7 +251,7 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
   if (!file.open(path, size)) {
     result = {ExportResult::cannotOpen, 0, file.error()};
   } else {
-    ini::Output out(file, buffer, capacity, list.hasLineFeeds());
+    ini::Output out(file, buffer, capacity, list.lineFeeds() != 0);
     writer.write(selection, out);
     out.flush();
     if (!out.ok() || !file.commit())

@@ -265,11 +265,12 @@ private:
         return;
       }
       current = &list_.segments_[count++];
-      *current = Segment{node, 0, 0, false};
+      *current = Segment{node, 0, 0, 0, false};
       segmentByte_ = byte;
     }
     ++current->count;
-    current->textBytes += node->size + list_.lineFeedsOf(node);
+    current->entryBytes += node->size;
+    current->lineFeeds += list_.lineFeedsOf(node);
   }
 
   WordList &list_;

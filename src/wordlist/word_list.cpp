@@ -33,7 +33,7 @@ bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineF
   tail_ = node;
 
   ++count_;
-  textBytes_ += size + lineFeeds;
+  entryBytes_ += size;
   lineFeeds_ += lineFeeds;
   if (!NodeArena::pooled(size32))
     ++largeNodes_;
@@ -56,7 +56,7 @@ void WordList::unlink(Node *node) {
 void WordList::release(Node *node) {
   const std::size_t lineFeeds = lineFeedsOf(node);
   --count_;
-  textBytes_ -= node->size + lineFeeds;
+  entryBytes_ -= node->size;
   lineFeeds_ -= lineFeeds;
   if (!NodeArena::pooled(node->size))
     --largeNodes_;
@@ -76,9 +76,19 @@ void WordList::clear() {
   }
   arena_.releaseAll();
   head_ = tail_ = nullptr;
-  count_ = textBytes_ = lineFeeds_ = largeNodes_ = 0;
+  count_ = entryBytes_ = lineFeeds_ = largeNodes_ = 0;
   sorted_ = false;
   segmentCount_ = 0;
+}
+
+SegmentRange WordList::segmentsLeadingWith(unsigned char byte) const {
+  std::size_t i = 0;
+  while (i < segmentCount_ && (segments_[i].count == 0 || leadingByte(segments_[i].first) < byte))
+    ++i;
+  const std::size_t begin = i;
+  while (i < segmentCount_ && (segments_[i].count == 0 || leadingByte(segments_[i].first) == byte))
+    ++i;
+  return SegmentRange{begin, i};
 }
 
 void WordList::rollback(const Mark &mark) {
@@ -149,8 +159,7 @@ void WordList::uniqueSorted() {
     Segment &segment = *lane.segment;
     if (lane.left == 0) {
       if (segment.repeatsPrevious) {
-        segment.textBytes -= segment.first->size + lineFeedsOf(segment.first);
-        --segment.count;
+        forget(segment, segment.first);
         unlink(segment.first);
       }
       segment.first = segment.count == 0 ? nullptr : lane.firstKept;
@@ -161,8 +170,7 @@ void WordList::uniqueSorted() {
     if (--lane.left != 0)
       prefetchNode(lane.node, 16);
     if (sameEntry(node, lane.reference)) {
-      segment.textBytes -= node->size + lineFeedsOf(node);
-      --segment.count;
+      forget(segment, node);
       unlink(node);
     } else {
       lane.reference = node;

@@ -14,38 +14,42 @@ namespace lexorn {
 struct Segment {
   Node *first;
   std::size_t count;
-  std::size_t textBytes; // entry bytes plus one per LF
-  bool repeatsPrevious;  // scratch for unique()
+  std::size_t entryBytes; // bytes of its entries
+  std::size_t lineFeeds;  // LF bytes among them
+  bool repeatsPrevious;   // scratch for unique()
 };
 
-// Sizes the sort, the segment index and the INI writer work with.  Tests shrink them to drive
-// every path with a few entries.
+// Segments [begin, end) of a sorted list, by index.
+struct SegmentRange {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Sizes the sort, the segment index and the walks side by side work with.
+// Tests shrink them to drive every path with a few entries.
 struct ListTuning {
-  std::size_t runLength = 8192;                    // nodes sorted together in cache, at most 8192
-  std::size_t fanIn = 64;                          // runs merged in one pass, at most 256
-  std::size_t segments = 4096;                     // segments aimed at by sort(), at most 4096
-  std::size_t lanes = 16;                          // chains walked side by side, at most 64
-  std::size_t outputBuffer = std::size_t{4} << 20; // bytes of INI text per write
+  std::size_t runLength = 8192; // nodes sorted together in cache, at most 8192
+  std::size_t fanIn = 64;       // runs merged in one pass, at most 256
+  std::size_t segments = 4096;  // segments aimed at by sort(), at most 4096
+  std::size_t lanes = 16;       // chains walked side by side, at most 64
 
   // Sizes so small that a few entries reach every path of the sort, the
-  // segments, the lanes and the writer's buffer; tests and fuzz targets
-  // choose among them.
-  static ListTuning tiny() { return named(2, 3, 3, 2, 16); }
-  static ListTuning singleNodeRuns() { return named(1, 2, 1, 1, 16); }
-  static ListTuning unevenSizes() { return named(4, 5, 7, 3, 16); }
-  static ListTuning manySegments() { return named(2, 2, 50, 4, 16); }
-  static ListTuning oneSegment() { return named(2, 2, 1, 1, 45); }
-  static ListTuning roomyBuffer() { return named(4, 4, 30, 4, 300); }
+  // segments and the lanes; tests and fuzz targets choose among them.
+  static ListTuning tiny() { return named(2, 3, 3, 2); }
+  static ListTuning singleNodeRuns() { return named(1, 2, 1, 1); }
+  static ListTuning unevenSizes() { return named(4, 5, 7, 3); }
+  static ListTuning manySegments() { return named(2, 2, 50, 4); }
+  static ListTuning oneSegment() { return named(2, 2, 1, 1); }
+  static ListTuning fewSegments() { return named(4, 4, 30, 4); }
 
 private:
   static ListTuning named(std::size_t runLength, std::size_t fanIn, std::size_t segments,
-                          std::size_t lanes, std::size_t outputBuffer) {
+                          std::size_t lanes) {
     ListTuning tuning;
     tuning.runLength = runLength;
     tuning.fanIn = fanIn;
     tuning.segments = segments;
     tuning.lanes = lanes;
-    tuning.outputBuffer = outputBuffer;
     return tuning;
   }
 };
@@ -81,14 +85,17 @@ public:
   Node *front() const { return head_; }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  // Bytes of all entries, plus one for each LF among them.
-  std::size_t textBytes() const { return textBytes_; }
-  bool hasLineFeeds() const { return lineFeeds_ != 0; }
+  // Bytes of all entries, and the LF bytes among them.
+  std::size_t entryBytes() const { return entryBytes_; }
+  std::size_t lineFeeds() const { return lineFeeds_; }
 
   // Valid only while sorted() holds: segments in list order.
   bool sorted() const { return sorted_; }
   const Segment *segments() const { return segments_; }
   std::size_t segmentCount() const { return segmentCount_; }
+  // The segments whose entries begin with `byte`, in list order; empty
+  // segments may lie among them.
+  SegmentRange segmentsLeadingWith(unsigned char byte) const;
 
   ListTuning &tuning() { return tuning_; }
   const ListTuning &tuning() const { return tuning_; }
@@ -103,13 +110,19 @@ private:
   }
   void uniqueUnsorted();
   void uniqueSorted();
+  // Takes a node that unique() is about to drop out of its segment's totals.
+  void forget(Segment &segment, const Node *node) const {
+    --segment.count;
+    segment.entryBytes -= node->size;
+    segment.lineFeeds -= lineFeedsOf(node);
+  }
 
   friend class MergeSort;
 
   Node *head_ = nullptr;
   Node *tail_ = nullptr;
   std::size_t count_ = 0;
-  std::size_t textBytes_ = 0;
+  std::size_t entryBytes_ = 0;
   std::size_t lineFeeds_ = 0;
   std::size_t largeNodes_ = 0;
   bool sorted_ = false;

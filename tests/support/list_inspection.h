@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,20 @@ inline std::vector<std::string> entriesOf(const WordList &list) {
 // segments cover the list in order, each with one leading byte.
 inline void expectConsistent(const WordList &list) {
   std::size_t count = 0;
-  std::size_t textBytes = 0;
+  std::size_t entryBytes = 0;
+  std::size_t lineFeeds = 0;
   const Node *previous = nullptr;
   for (const Node *node = list.front(); node != nullptr; node = node->next) {
     ASSERT_EQ(node->prev, previous);
     ++count;
-    for (std::uint32_t i = 0; i < node->size; ++i)
-      textBytes += node->data()[i] == '\n' ? 2 : 1;
+    entryBytes += node->size;
+    lineFeeds +=
+        static_cast<std::size_t>(std::count(node->data(), node->data() + node->size, '\n'));
     previous = node;
   }
   EXPECT_EQ(count, list.size());
-  EXPECT_EQ(textBytes, list.textBytes());
+  EXPECT_EQ(entryBytes, list.entryBytes());
+  EXPECT_EQ(lineFeeds, list.lineFeeds());
   if (!list.sorted())
     return;
   const Node *node = list.front();
@@ -42,13 +46,15 @@ inline void expectConsistent(const WordList &list) {
       continue;
     ASSERT_EQ(segment.first, node) << "segment " << i;
     std::size_t bytes = 0;
+    std::size_t feeds = 0;
     for (std::size_t k = 0; k < segment.count; ++k, node = node->next) {
       ASSERT_NE(node, nullptr);
       EXPECT_EQ(leadingByte(node), leadingByte(segment.first));
-      for (std::uint32_t b = 0; b < node->size; ++b)
-        bytes += node->data()[b] == '\n' ? 2 : 1;
+      bytes += node->size;
+      feeds += static_cast<std::size_t>(std::count(node->data(), node->data() + node->size, '\n'));
     }
-    EXPECT_EQ(bytes, segment.textBytes) << "segment " << i;
+    EXPECT_EQ(bytes, segment.entryBytes) << "segment " << i;
+    EXPECT_EQ(feeds, segment.lineFeeds) << "segment " << i;
   }
   EXPECT_EQ(node, nullptr) << "segments end before the list";
 }
