@@ -10,6 +10,7 @@
 // (TEXTBOOK_RUNS for the textbook build, RUNS by default; none with 0) for
 // each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini.
 
+#include "lexorn.h"
 #include "textbook.h"
 
 #include <algorithm>
@@ -23,17 +24,11 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#define LEXORN_HOST_CALL __cdecl
 #else
 #include <dlfcn.h>
-#define LEXORN_HOST_CALL
 #endif
 
 namespace {
-
-using TextFunction = std::int32_t(LEXORN_HOST_CALL *)(const char *);
-using VoidFunction = std::int32_t(LEXORN_HOST_CALL *)();
-using MakeFunction = std::int32_t(LEXORN_HOST_CALL *)(const char *, const char *);
 
 void *symbol(void *library, const char *name) {
 #if defined(_WIN32)
@@ -43,11 +38,18 @@ void *symbol(void *library, const char *name) {
 #endif
 }
 
-// The library's functions, found by name as a host finds them.
+template <typename Function> void lookUp(void *library, Function &function, const char *name) {
+  function = reinterpret_cast<Function>(symbol(library, name));
+}
+
+// The library's functions, found by name as a host finds them, with the
+// types and the calling convention that the header declares.
 struct Loaded {
-  TextFunction appendFromFile = nullptr;
-  VoidFunction clear = nullptr, sort = nullptr, unique = nullptr;
-  MakeFunction makeLexorn = nullptr;
+  decltype(&::appendFromFile) appendFromFile = nullptr;
+  decltype(&::clear) clear = nullptr;
+  decltype(&::sort) sort = nullptr;
+  decltype(&::unique) unique = nullptr;
+  decltype(&::makeLexorn) makeLexorn = nullptr;
 
   bool load(const char *path) {
 #if defined(_WIN32)
@@ -57,11 +59,11 @@ struct Loaded {
 #endif
     if (library == nullptr)
       return false;
-    appendFromFile = reinterpret_cast<TextFunction>(symbol(library, "appendFromFile"));
-    clear = reinterpret_cast<VoidFunction>(symbol(library, "clear"));
-    sort = reinterpret_cast<VoidFunction>(symbol(library, "sort"));
-    unique = reinterpret_cast<VoidFunction>(symbol(library, "unique"));
-    makeLexorn = reinterpret_cast<MakeFunction>(symbol(library, "makeLexorn"));
+    lookUp(library, appendFromFile, "appendFromFile");
+    lookUp(library, clear, "clear");
+    lookUp(library, sort, "sort");
+    lookUp(library, unique, "unique");
+    lookUp(library, makeLexorn, "makeLexorn");
     return appendFromFile && clear && sort && unique && makeLexorn;
   }
 };
