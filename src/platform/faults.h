@@ -1,14 +1,14 @@
 #pragma once
 
-// Fault injection for tests.  A build with LEXORN_FAULT_INJECTION lets a test
-// make a chosen allocation, read, write or close fail, so that every failure path can
-// be driven on purpose.  In every other build the checks compile to `false`.
-
-#include <cstddef>
+// Fault injection for tests.  Every allocation, read, write, close and move
+// of a file asks these checks first.  Which answers they give is chosen when
+// a program is linked: the library and the command-line program link
+// faults_off.cpp, where every check says no; tests and fuzz targets link
+// faults_planned.cpp, which follows the plan a test sets, so that every
+// failure path can be driven on purpose.  The checks stand on paths that
+// are taken once per block, buffer or file, never once per entry.
 
 namespace lexorn::faults {
-
-#if defined(LEXORN_FAULT_INJECTION)
 
 struct Plan {
   // 1-based number of the allocation that fails, counted from the last
@@ -27,24 +27,15 @@ struct Plan {
   bool failMove = false;
 };
 
+// The plan; only programs linked with faults_planned.cpp have one.
 Plan &plan();
 inline void reset() { plan() = Plan{}; }
+
 bool allocationFails();
 bool readFails();
 bool writeFails();
 bool closeFails();
-inline unsigned long replaceError() { return plan().replaceError; }
-inline bool moveFails() { return plan().failMove; }
-
-#else
-
-inline bool allocationFails() { return false; }
-inline bool readFails() { return false; }
-inline bool writeFails() { return false; }
-inline bool closeFails() { return false; }
-inline unsigned long replaceError() { return 0; }
-inline bool moveFails() { return false; }
-
-#endif
+unsigned long replaceError();
+bool moveFails();
 
 } // namespace lexorn::faults

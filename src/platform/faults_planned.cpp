@@ -1,7 +1,5 @@
 #include "faults.h"
 
-#if defined(LEXORN_FAULT_INJECTION)
-
 namespace lexorn::faults {
 
 Plan &plan() {
@@ -33,6 +31,8 @@ bool writeFails() { return countDown(plan().writesBeforeFailure); }
 
 bool closeFails() { return plan().failClose; }
 
-} // namespace lexorn::faults
+unsigned long replaceError() { return plan().replaceError; }
 
-#endif
+bool moveFails() { return plan().failMove; }
+
+} // namespace lexorn::faults
