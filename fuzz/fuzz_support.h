@@ -40,8 +40,8 @@ inline std::string readScratch(const std::string &path) {
 
 inline std::vector<std::string> entriesOf(const WordList &list) {
   std::vector<std::string> result;
-  for (const Node *node = list.front(); node != nullptr; node = node->next)
-    result.emplace_back(node->data(), node->size);
+  for (ListCursor at = list.start(); at.node != nullptr; at.advance())
+    result.emplace_back(at.node->data(), at.node->size());
   return result;
 }
 
@@ -50,18 +50,20 @@ inline std::vector<std::string> entriesOf(const WordList &list) {
   std::abort();
 }
 
-// Links that agree both ways, and counts that match the entries.
+// Walks that agree both ways, and counts that match the entries.
 inline void checkLinks(const WordList &list) {
-  std::size_t count = 0;
-  const Node *previous = nullptr;
-  for (const Node *node = list.front(); node != nullptr; node = node->next) {
-    if (node->prev != previous)
-      fail("a back link is wrong");
-    previous = node;
-    ++count;
-  }
-  if (count != list.size())
+  std::vector<const Node *> nodes;
+  for (ListCursor at = list.start(); at.node != nullptr && nodes.size() <= list.size();
+       at.advance())
+    nodes.push_back(at.node);
+  if (nodes.size() != list.size())
     fail("the count is wrong");
+  std::size_t back = nodes.size();
+  for (ListCursor at{list.back(), nullptr}; at.node != nullptr; at.advance())
+    if (back == 0 || nodes[--back] != at.node)
+      fail("the walk from the back differs");
+  if (back != 0)
+    fail("the walk from the back ends early");
 }
 
 } // namespace lexorn::fuzzing

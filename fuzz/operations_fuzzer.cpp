@@ -113,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       break;
     case 8: {
       ListTuning &tuning = wordList().tuning();
+      tuning.bucketCapacity = 1 + program.byte() % 12;
+      tuning.insertionLength = program.byte() % 5;
+      tuning.keyReloads = program.byte() % 3;
+      tuning.mergeSortOnly = program.byte() % 8 == 0;
       tuning.runLength = 1 + program.byte() % 9;
       tuning.fanIn = 2 + program.byte() % 5;
       tuning.segments = 1 + program.byte() % 6;
@@ -125,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     faults::Plan &plan = faults::plan();
     const bool injected = plan.failAllocation != 0 && plan.allocations >= plan.failAllocation &&
                           allocationsBefore < plan.failAllocation;
-    if (injected) {
+    if (injected && op == 2) {
+      // Without its scratch sort takes another way to the same order.
+      plan.failAllocation = 0;
+      if (result != expected)
+        fuzzing::fail("sort without its scratch did not return 1");
+    } else if (injected) {
       // The step failed on purpose: its failure code, and nothing changed.
       plan.failAllocation = 0;
       const long failure = op == 5 ? -1 : 0;
@@ -136,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else if (result != expected) {
       fuzzing::fail("a result code differs from the model's");
     }
-    if ((op == 2 || op == 3 || op == 4) && plan.allocations != allocationsBefore)
+    // sort asks for one block of scratch, unique and clear for nothing.
+    if ((op == 2 || op == 3 || op == 4) && plan.allocations - allocationsBefore > (op == 2 ? 1 : 0))
       fuzzing::fail("sort, unique or clear allocated memory");
     if (fuzzing::entriesOf(wordList()) != model.entries)
       fuzzing::fail("the list differs from the model's");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,15 +101,27 @@ TEST_F(Faults, AppendFromFileOutOfMemory) {
   }
 }
 
-// sort and unique cannot run out of memory because they never ask for any.
-TEST_F(Faults, SortAndUniqueAllocateNothing) {
-  for (int i = 0; i < 50000; ++i)
-    ASSERT_EQ(::append(std::to_string(i * 7919 % 20000).c_str()), 1);
-  faults::plan().allocations = 0;
-  EXPECT_EQ(::sort(), 1);
-  EXPECT_EQ(::unique(), 1);
-  EXPECT_EQ(::clear(), 1);
-  EXPECT_EQ(faults::plan().allocations, 0);
+// sort asks for one block of scratch, never one per entry, and unique for
+// nothing.  Without its scratch sort gives the same order, and sort and
+// unique still return 1.
+TEST_F(Faults, SortNeedsOneBlockAndNeverFails) {
+  for (bool scratchFails : {false, true}) {
+    ::clear();
+    for (int i = 0; i < 50000; ++i)
+      ASSERT_EQ(::append(std::to_string(i * 7919 % 20000).c_str()), 1);
+    faults::plan().allocations = 0;
+    faults::plan().failAllocation = scratchFails ? 1 : 0;
+    EXPECT_EQ(::sort(), 1);
+    EXPECT_EQ(::unique(), 1);
+    EXPECT_EQ(faults::plan().allocations, 1);
+    faults::reset();
+    Entries expected;
+    for (int i = 0; i < 20000; ++i)
+      expected.push_back(std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected) << (scratchFails ? "without scratch" : "with scratch");
+    expectConsistent(wordList());
+  }
 }
 
 // Every allocation, write and close of makeLexorn, made to fail one at a

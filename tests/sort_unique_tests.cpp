@@ -141,38 +141,85 @@ std::string randomEntry(std::mt19937 &random) {
   return entry;
 }
 
+// Lists of the shapes that steer the sort down each of its ways: one large
+// bucket, equal entries, long shared prefixes, entries of a few bytes, bytes
+// of every value.
+struct SortShape {
+  const char *name;
+  std::string (*entry)(std::mt19937 &random);
+};
+
+std::string suffix(std::mt19937 &random, std::size_t most, char low, int spread) {
+  std::string text;
+  for (std::size_t n = random() % (most + 1); n != 0; --n)
+    text += static_cast<char>(low + static_cast<int>(random() % static_cast<unsigned>(spread)));
+  return text;
+}
+
+const SortShape kSortShapes[] = {
+    {"Mixed", randomEntry},
+    {"OneHeavyBucket",
+     [](std::mt19937 &random) {
+       return (random() % 8 != 0 ? "ni" : "") + suffix(random, 12, 'a', 4);
+     }},
+    {"AllEqual", [](std::mt19937 &) { return std::string("an entry longer than its keys"); }},
+    {"LongSharedPrefix",
+     [](std::mt19937 &random) {
+       return "http://www.example.org/a/path/to/" + suffix(random, 3, 'x', 2) + "/" +
+              suffix(random, 30, 'a', 2);
+     }},
+    {"TinyEntries", [](std::mt19937 &random) { return suffix(random, 2, 'a', 3); }},
+    {"EveryByte",
+     [](std::mt19937 &random) {
+       std::string text = suffix(random, 20, 1, 255);
+       if (random() % 4 == 0)
+         text.insert(0, std::string(random() % 12, '\xff'));
+       return text;
+     }},
+};
+
+void PrintTo(const SortShape &shape, std::ostream *out) { *out << shape.name; }
+
+class SortShapes : public ::testing::TestWithParam<SortShape> {};
+
 // Equal entries keep their order: nodes are identities, so the test follows
 // them rather than their text.
-TEST(MergeSort, StableAndByteOrderedAtEverySize) {
+TEST_P(SortShapes, StableAndByteOrderedWithEveryTuning) {
   std::mt19937 random(7);
-  const ListTuning tunings[] = {ListTuning::tiny(), ListTuning::singleNodeRuns(),
-                                ListTuning::unevenSizes(), ListTuning{}};
+  const ListTuning tunings[] = {ListTuning::tiny(),        ListTuning::singleNodeRuns(),
+                                ListTuning::unevenSizes(), ListTuning::manySegments(),
+                                ListTuning::oneSegment(),  ListTuning::fewSegments(),
+                                ListTuning::mergeOnly(),   ListTuning{}};
   for (const ListTuning &tuning : tunings) {
     for (std::size_t size : {2u, 3u, 7u, 64u, 65u, 500u, 3000u}) {
       Entries input;
       for (std::size_t i = 0; i < size; ++i)
-        input.push_back(randomEntry(random));
+        input.push_back(GetParam().entry(random));
       auto list = listOf(input, tuning);
       std::map<const Node *, std::size_t> position;
-      std::size_t at = 0;
-      for (const Node *node = list->front(); node != nullptr; node = node->next)
-        position[node] = at++;
+      for (const Node *node : nodesOf(*list))
+        position.emplace(node, position.size());
 
       list->sort();
 
       ReferenceModel model{input};
       model.sort();
-      ASSERT_EQ(entriesOf(*list), model.entries) << "size " << size;
-      for (const Node *node = list->front(); node->next != nullptr; node = node->next)
-        if (sameEntry(node, node->next)) {
-          ASSERT_LT(position[node], position[node->next]) << "equal entries swapped";
+      ASSERT_TRUE(entriesOf(*list) == model.entries)
+          << "size " << size << ", capacity " << tuning.bucketCapacity;
+      const std::vector<const Node *> sorted = nodesOf(*list);
+      for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
+        if (sameEntry(sorted[i], sorted[i + 1])) {
+          ASSERT_LT(position[sorted[i]], position[sorted[i + 1]]) << "equal entries swapped";
         }
       expectConsistent(*list);
     }
   }
 }
 
-TEST(MergeSort, SortedListIsLeftAsItIs) {
+INSTANTIATE_TEST_SUITE_P(Lists, SortShapes, ::testing::ValuesIn(kSortShapes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Sort, SortedListIsLeftAsItIs) {
   auto list = listOf({"b", "a", "a"});
   list->sort();
   const Node *first = list->front();

@@ -46,7 +46,7 @@ public:
   void putLine(Key key, const Node *node) {
     // At most 10 digits, and each entry byte twice where LFs may stand.
     const std::uint64_t most =
-        10 + kLineFrameBytes + std::uint64_t{node->size} * (mayHoldLineFeed_ ? 2 : 1);
+        10 + kLineFrameBytes + std::uint64_t{node->size()} * (mayHoldLineFeed_ ? 2 : 1);
     if (most > room()) {
       flush();
       if (most > room()) {
@@ -63,7 +63,7 @@ private:
     char head[16];
     put(head, static_cast<std::size_t>(putLineHead(head, key) - head));
     const char *data = node->data();
-    const char *dataEnd = data + node->size;
+    const char *dataEnd = data + node->size();
     while (data != dataEnd) {
       const void *lineFeed = mayHoldLineFeed_
                                  ? std::memchr(data, '\n', static_cast<std::size_t>(dataEnd - data))

@@ -57,14 +57,14 @@ inline char *putLine(char *out, Key key, const Node *node, bool mayHoldLineFeed)
   out = putLineHead(out, key);
   const char *data = node->data();
   if (mayHoldLineFeed) {
-    for (std::uint32_t i = 0; i < node->size; ++i) {
+    for (std::uint32_t i = 0; i < node->size(); ++i) {
       if (data[i] == '\n')
         *out++ = '\r';
       *out++ = data[i];
     }
   } else {
-    copyBytes(out, data, node->size);
-    out += node->size;
+    copyBytes(out, data, node->size());
+    out += node->size();
   }
   *out++ = '"';
   *out++ = '\r';

@@ -18,15 +18,15 @@ namespace {
 // How an entry stands to a prefix in byte order: before every entry that
 // begins with it, among them, or after them all.
 int compareToPrefix(const Node *node, const char *prefix, std::size_t prefixSize) {
-  const std::size_t common = node->size < prefixSize ? node->size : prefixSize;
+  const std::size_t common = node->size() < prefixSize ? node->size() : prefixSize;
   const int order = std::memcmp(node->data(), prefix, common);
   if (order != 0)
     return order;
-  return node->size < prefixSize ? -1 : 0;
+  return node->size() < prefixSize ? -1 : 0;
 }
 
 bool beginsWith(const Node *node, const char *prefix, std::size_t prefixSize) {
-  return node->size >= prefixSize && std::memcmp(node->data(), prefix, prefixSize) == 0;
+  return node->size() >= prefixSize && std::memcmp(node->data(), prefix, prefixSize) == 0;
 }
 
 // What one call selects.  On a sorted list a selection is a range of whole
@@ -36,7 +36,7 @@ struct Selection {
   bool wholeSegments = false;
   std::size_t firstSegment = 0;
   std::size_t endSegment = 0;
-  const Node *from = nullptr;
+  ListCursor from{nullptr, nullptr};
   std::size_t count = 0;
   std::uint64_t entryBytes = 0;
   std::uint64_t lineFeeds = 0;
@@ -53,16 +53,17 @@ public:
     if (list_.sorted() && prefixSize_ <= 1) {
       selectSegments(s);
     } else if (prefixSize_ == 0) {
-      s.from = list_.front();
+      s.from = list_.start();
       s.count = list_.size();
       s.entryBytes = list_.entryBytes();
       s.lineFeeds = list_.lineFeeds();
     } else {
-      s.from = list_.sorted() ? sortedStart() : list_.front();
-      for (const Node *node = s.from; node != nullptr; node = node->next) {
+      s.from = list_.sorted() ? sortedStart() : list_.start();
+      for (ListCursor at = s.from; at.node != nullptr; at.advance()) {
+        const Node *node = at.node;
         if (beginsWith(node, prefix_, prefixSize_)) {
           ++s.count;
-          s.entryBytes += node->size;
+          s.entryBytes += node->size();
           s.lineFeeds += lineFeeds(node);
         } else if (list_.sorted() && compareToPrefix(node, prefix_, prefixSize_) > 0) {
           break;
@@ -80,10 +81,10 @@ public:
       return;
     }
     ini::Key key = 0;
-    for (const Node *node = s.from; key < s.count && out.ok(); node = node->next) {
-      prefetch(node->next);
-      if (prefixSize_ == 0 || beginsWith(node, prefix_, prefixSize_))
-        out.putLine(key++, node);
+    for (ListCursor at = s.from; key < s.count && out.ok(); at.advance()) {
+      prefetch(at.after());
+      if (prefixSize_ == 0 || beginsWith(at.node, prefix_, prefixSize_))
+        out.putLine(key++, at.node);
     }
   }
 
@@ -93,7 +94,7 @@ public:
 
 private:
   std::size_t lineFeeds(const Node *node) const {
-    return mayHoldLineFeed_ ? countLineFeeds(node->data(), node->size) : 0;
+    return mayHoldLineFeed_ ? countLineFeeds(node->data(), node->size()) : 0;
   }
 
   void selectSegments(Selection &s) const {
@@ -117,18 +118,18 @@ private:
   // The first node of the last segment that starts before the prefix: the
   // selected stretch of a sorted list begins at or after it.  Only the
   // segments of the prefix's first byte can hold it.
-  const Node *sortedStart() const {
+  ListCursor sortedStart() const {
     const SegmentRange range = list_.segmentsLeadingWith(static_cast<unsigned char>(prefix_[0]));
     const Segment *segments = list_.segments();
     if (range.begin == range.end)
-      return nullptr;
-    const Node *start = segments[range.begin].first;
+      return ListCursor{nullptr, nullptr};
+    ListCursor start = segments[range.begin].start();
     for (std::size_t i = range.begin + 1; i < range.end; ++i) {
       if (segments[i].count == 0)
         continue;
       if (compareToPrefix(segments[i].first, prefix_, prefixSize_) >= 0)
         break;
-      start = segments[i].first;
+      start = segments[i].start();
     }
     return start;
   }
@@ -163,10 +164,10 @@ private:
         continue;
       } else {
         keys = static_cast<ini::Key>(segments[next].count);
-        const Node *node = segments[next].first;
-        for (ini::Key i = 0; i < keys; ++i, node = node->next) {
-          prefetch(node->next);
-          out.putLine(key + i, node);
+        ListCursor at = segments[next].start();
+        for (ini::Key i = 0; i < keys; ++i, at.advance()) {
+          prefetch(at.after());
+          out.putLine(key + i, at.node);
         }
         ++end;
       }
@@ -178,7 +179,7 @@ private:
   void writeSideBySide(const Segment *first, const Segment *last, ini::Key firstKey,
                        char *out) const {
     struct Lane {
-      const Node *node;
+      ListCursor at;
       std::size_t left;
       ini::Key key;
       char *out;
@@ -191,7 +192,7 @@ private:
         const Segment &segment = *nextSegment++;
         if (segment.count == 0)
           continue;
-        lane = Lane{segment.first, segment.count, nextKey, nextOut};
+        lane = Lane{segment.start(), segment.count, nextKey, nextOut};
         nextOut += ini::linesBytes(nextKey, segment.count, segment.entryBytes, segment.lineFeeds);
         nextKey += static_cast<ini::Key>(segment.count);
         prefetchNode(segment.first, 24);
@@ -202,10 +203,10 @@ private:
     auto step = [&](Lane &lane) {
       if (lane.left == 0)
         return false;
-      const Node *node = lane.node;
-      lane.node = node->next;
+      const Node *node = lane.at.node;
+      lane.at.advance();
       if (--lane.left != 0)
-        prefetchNode(lane.node, 24);
+        prefetchNode(lane.at.node, 24);
       lane.out = ini::putLine(lane.out, lane.key++, node, mayHoldLineFeed_);
       return true;
     };

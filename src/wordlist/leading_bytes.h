@@ -27,7 +27,7 @@ public:
 
   static LeadingBytes of(const Node *node) {
     const char *data = node->data();
-    const std::uint32_t size = node->size;
+    const std::uint32_t size = node->size();
     // Bytes 8 to 15 come from the eight ending at min(size, 16), shifted
     // down past what precedes byte 8; for entries of eight bytes or fewer
     // the shift clears them.  No byte outside the stored ones is read.
@@ -62,7 +62,7 @@ private:
 // Bytes 8 to 15 as a big-endian word, zero where the entry is shorter.
 // Reads only bytes of the entry itself.
 inline std::uint64_t secondKey(const Node *node) {
-  const std::uint32_t size = node->size;
+  const std::uint32_t size = node->size();
   if (size <= Node::kKeyBytes)
     return 0;
   if (size >= 2 * Node::kKeyBytes)

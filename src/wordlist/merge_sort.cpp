@@ -1,17 +1,17 @@
-// sort(): a stable merge sort that relinks nodes and never moves an entry.
+// A stable merge sort that relinks nodes and never moves an entry.
 //
-// Walking a long list whose nodes lie in random memory order costs a cache
+// Walking a long chain whose nodes lie in random memory order costs a cache
 // miss per node, so the sort is built around memory order.  First, runs of
 // `runLength` neighbouring nodes are merge-sorted as an array of their keys
 // and node pointers, then relinked in that order; a fresh list lies in memory
 // in list order, so this stays in cache.  Then the runs are merged `fanIn` at
 // a time through a tree of losers, where each run's next node is prefetched
-// while the others compete.  The last merge also sets the
-// back links and records the segments of the sorted list.  All scratch space
-// is static and of fixed size: the sort allocates nothing.
+// while the others compete.  The last merge hands the nodes over in order.
+// All scratch space is static and of fixed size: the sort allocates nothing.
+
+#include "merge_sort.h"
 
 #include "leading_bytes.h"
-#include "word_list.h"
 
 #include <cstdint>
 #include <utility>
@@ -73,7 +73,7 @@ void mergeKeyed(const KeyedNode *left, const KeyedNode *leftEnd, const KeyedNode
 // that order; no entry moves.
 Node *sortRun(Node *&cursor, std::size_t length, KeyedNode *items, KeyedNode *spare) {
   std::size_t count = 0;
-  for (; count < length && cursor != nullptr; ++count, cursor = cursor->next)
+  for (; count < length && cursor != nullptr; ++count, cursor = cursor->chainNext())
     items[count] = KeyedNode{leadingWordKey(cursor), cursor};
 
   // Short stretches by insertion, then merges of doubling width.
@@ -98,8 +98,8 @@ Node *sortRun(Node *&cursor, std::size_t length, KeyedNode *items, KeyedNode *sp
   }
 
   for (std::size_t i = 0; i + 1 < count; ++i)
-    items[i].node->next = items[i + 1].node;
-  items[count - 1].node->next = nullptr;
+    items[i].node->setChainNext(items[i + 1].node);
+  items[count - 1].node->setChainNext(nullptr);
   return items[0].node;
 }
 
@@ -112,12 +112,11 @@ struct Pending {
 
 class MergeSort {
 public:
-  explicit MergeSort(WordList &list)
-      : list_(list), fanIn_(clampFanIn(list.tuning_.fanIn)),
-        runLength_(clampRunLength(list.tuning_.runLength)) {}
+  MergeSort(const ListTuning &tuning, SortedOrder &out)
+      : out_(out), fanIn_(clampFanIn(tuning.fanIn)), runLength_(clampRunLength(tuning.runLength)) {}
 
-  void run() {
-    Node *cursor = list_.head_;
+  void run(Node *chain) {
+    Node *cursor = chain;
     while (cursor != nullptr)
       push(sortRun(cursor, runLength_, runItems_, runSpare_), 0);
     // Merge from the back, where the runs are newest, so that every merge
@@ -173,8 +172,8 @@ private:
   static Contender contender(Node *node, std::size_t run) {
     if (node == nullptr)
       return Contender{LeadingBytes::last(), nullptr, run};
-    if (node->next != nullptr)
-      prefetchNode(node->next, 2 * Node::kKeyBytes);
+    if (Node *next = node->chainNext(); next != nullptr)
+      prefetchNode(next, 2 * Node::kKeyBytes);
     return Contender{LeadingBytes::of(node), node, run};
   }
 
@@ -191,8 +190,8 @@ private:
 
   // Merges pending_[from, from + count) into one run through a tree of
   // losers: each inner node keeps the head that lost there, so a new head
-  // climbs one path and compares with what it finds.  The final merge also
-  // rebuilds the back links, the ends of the list and its segments.
+  // climbs one path and compares with what it finds.  The final merge hands
+  // the nodes over instead of linking them.
   Node *mergeRuns(std::size_t from, std::size_t count, bool final) {
     std::size_t leaves = 1;
     while (leaves < count)
@@ -209,76 +208,30 @@ private:
     // With one leaf, winners_[1] is that leaf itself.
     Contender winner = winners_[1];
 
-    if (final)
-      startSegments();
     Node *head = nullptr;
     Node *tail = nullptr;
     while (winner.node != nullptr) {
       Node *node = winner.node;
-      winner = contender(node->next, winner.run);
-      if (tail == nullptr)
+      winner = contender(node->chainNext(), winner.run);
+      if (final)
+        out_.put(node);
+      else if (tail == nullptr)
         head = node;
       else
-        tail->next = node;
-      if (final) {
-        node->prev = tail;
-        addToSegments(node);
-      }
+        tail->setChainNext(node);
       tail = node;
       for (std::size_t at = (winner.run + leaves) >> 1; at >= 1; at >>= 1)
         if (beats(losers_[at], winner))
           std::swap(losers_[at], winner);
     }
-    if (tail != nullptr)
-      tail->next = nullptr;
-    if (final) {
-      list_.head_ = head;
-      list_.tail_ = tail;
-      list_.sorted_ = segmentsFit_;
-    }
+    if (tail != nullptr && !final)
+      tail->setChainNext(nullptr);
     return head;
   }
 
-  void startSegments() {
-    // Segments cut after `length` nodes, plus one more at each change of
-    // leading byte, must fit WordList::kMaxSegments.
-    constexpr std::size_t kMostByLength = WordList::kMaxSegments - 257;
-    std::size_t target = list_.tuning_.segments;
-    if (target == 0 || target > kMostByLength)
-      target = kMostByLength;
-    segmentLength_ = (list_.count_ + target - 1) / target;
-    if (segmentLength_ == 0)
-      segmentLength_ = 1;
-    list_.segmentCount_ = 0;
-    segmentsFit_ = true;
-  }
-
-  // A segment ends at every change of leading byte and after segmentLength_
-  // nodes, which keeps their number within WordList::kMaxSegments.
-  void addToSegments(Node *node) {
-    const unsigned byte = leadingByte(node);
-    std::size_t &count = list_.segmentCount_;
-    Segment *current = count == 0 ? nullptr : &list_.segments_[count - 1];
-    if (current == nullptr || current->count == segmentLength_ || segmentByte_ != byte) {
-      if (count == WordList::kMaxSegments) {
-        segmentsFit_ = false;
-        return;
-      }
-      current = &list_.segments_[count++];
-      *current = Segment{node, 0, 0, 0, false};
-      segmentByte_ = byte;
-    }
-    ++current->count;
-    current->entryBytes += node->size;
-    current->lineFeeds += list_.lineFeedsOf(node);
-  }
-
-  WordList &list_;
+  SortedOrder &out_;
   std::size_t fanIn_;
   std::size_t runLength_;
-  std::size_t segmentLength_ = 1;
-  unsigned segmentByte_ = 0; // the leading byte of the last segment
-  bool segmentsFit_ = true;
 
   // Scratch shared by every sort; the call lock lets one sort run at a time.
   static KeyedNode runItems_[kMaxRunLength];
@@ -296,10 +249,9 @@ std::size_t MergeSort::pendingCount_ = 0;
 MergeSort::Contender MergeSort::winners_[2 * kMaxFanIn];
 MergeSort::Contender MergeSort::losers_[kMaxFanIn];
 
-void WordList::sort() {
-  if (count_ < 2 || sorted_)
-    return;
-  MergeSort(*this).run();
+void mergeSort(Node *chain, const ListTuning &tuning, SortedOrder &out) {
+  if (chain != nullptr)
+    MergeSort(tuning, out).run(chain);
 }
 
 } // namespace lexorn

@@ -6,25 +6,87 @@
 
 namespace lexorn {
 
-// One entry of the word list with its links.  The entry's bytes follow the
-// header inline, and at least eight bytes are always stored (zero-padded), so
-// that the first eight bytes can be loaded as one big-endian key for cheap
-// comparisons.  Zero padding orders correctly because no entry holds a NUL.
-struct Node {
-  Node *next;
-  Node *prev;
-  std::uint32_t size;
-
-  static constexpr std::size_t kDataOffset = 2 * sizeof(Node *) + sizeof(std::uint32_t);
+// One entry of the word list with its link, laid out as bytes:
+//
+//   links  a pointer-sized word: the address of the node before XOR the
+//          address of the node after, 0 standing for "none"
+//   size   four bytes
+//   data   the entry's bytes, at least eight, zero after the entry
+//
+// Knowing either neighbour of a node gives the other, so one word per node
+// lets the list be walked both ways from either end.  Nodes are aligned to
+// four bytes only and every field is read with memcpy.  The data always
+// holds eight bytes so that they load as one big-endian key for cheap
+// comparisons; zero padding orders correctly because no entry holds a NUL.
+class Node {
+public:
+  static constexpr std::size_t kLinkBytes = sizeof(std::uintptr_t);
+  static constexpr std::size_t kDataOffset = kLinkBytes + sizeof(std::uint32_t);
+  static constexpr std::size_t kAlignment = 4;
   static constexpr std::size_t kKeyBytes = 8;
 
-  char *data() { return reinterpret_cast<char *>(this) + kDataOffset; }
-  const char *data() const { return reinterpret_cast<const char *>(this) + kDataOffset; }
+  Node() = delete;
 
-  // Bytes a node of `size` entry bytes occupies, rounded for pointer alignment.
+  std::uint32_t size() const {
+    std::uint32_t size;
+    std::memcpy(&size, bytes() + kLinkBytes, sizeof size);
+    return size;
+  }
+  void setSize(std::uint32_t size) { std::memcpy(bytes() + kLinkBytes, &size, sizeof size); }
+
+  std::uintptr_t links() const {
+    std::uintptr_t links;
+    std::memcpy(&links, bytes(), sizeof links);
+    return links;
+  }
+  void setLinks(std::uintptr_t links) { std::memcpy(bytes(), &links, sizeof links); }
+
+  // The neighbour on the other side from `neighbour`; null past an end.
+  Node *beyond(const Node *neighbour) const { return fromAddress(links() ^ addressOf(neighbour)); }
+  // Makes `before` and `after` this node's neighbours.
+  void linkBetween(const Node *before, const Node *after) {
+    setLinks(addressOf(before) ^ addressOf(after));
+  }
+  // Swaps one neighbour, `from`, for another, `to`.
+  void relink(const Node *from, const Node *to) {
+    setLinks(links() ^ addressOf(from) ^ addressOf(to));
+  }
+
+  // While sort() reorders the list the link holds the next node of a chain
+  // alone; the final order gets both neighbours again.
+  Node *chainNext() const { return fromAddress(links()); }
+  void setChainNext(const Node *next) { setLinks(addressOf(next)); }
+
+  char *data() { return bytes() + kDataOffset; }
+  const char *data() const { return bytes() + kDataOffset; }
+
+  // Bytes a node of `size` entry bytes occupies.
   static constexpr std::size_t footprint(std::size_t size) {
     std::size_t stored = size < kKeyBytes ? kKeyBytes : size;
-    return (kDataOffset + stored + alignof(Node *) - 1) & ~(alignof(Node *) - 1);
+    return (kDataOffset + stored + kAlignment - 1) & ~(kAlignment - 1);
+  }
+
+  static std::uintptr_t addressOf(const Node *node) {
+    return reinterpret_cast<std::uintptr_t>(node);
+  }
+  static Node *fromAddress(std::uintptr_t address) { return reinterpret_cast<Node *>(address); }
+
+private:
+  char *bytes() { return reinterpret_cast<char *>(this); }
+  const char *bytes() const { return reinterpret_cast<const char *>(this); }
+};
+
+// A place on a walk from front to back: a node and the one before it, which
+// together give the one after.
+struct ListCursor {
+  Node *node;
+  Node *before;
+
+  Node *after() const { return node->beyond(before); }
+  void advance() {
+    Node *next = node->beyond(before);
+    before = node;
+    node = next;
   }
 };
 
@@ -73,13 +135,13 @@ inline unsigned leadingByte(const Node *node) {
 // Three-way byte order of two entries known to agree on their first
 // `known` bytes, or on all bytes of the shorter one where it is shorter.
 inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
-  const std::size_t common = a->size < b->size ? a->size : b->size;
+  const std::size_t common = a->size() < b->size() ? a->size() : b->size();
   if (common > known) {
     int order = std::memcmp(a->data() + known, b->data() + known, common - known);
     if (order != 0)
       return order;
   }
-  return a->size < b->size ? -1 : a->size > b->size ? 1 : 0;
+  return a->size() < b->size() ? -1 : a->size() > b->size() ? 1 : 0;
 }
 
 // Most entries are words of a few bytes, for which a call of the C library
@@ -87,8 +149,8 @@ inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
 // independent calls, much more.  Every node stores at least eight bytes,
 // zero after the entry, so that short entries compare as whole words.
 inline bool sameEntry(const Node *a, const Node *b) {
-  const std::uint32_t size = a->size;
-  if (size != b->size)
+  const std::uint32_t size = a->size();
+  if (size != b->size())
     return false;
   if (size <= Node::kKeyBytes)
     return leadingKey(a) == leadingKey(b);
@@ -145,6 +207,15 @@ inline void prefetch(const void *address) {
 inline void prefetchNode(const Node *node, std::size_t bytes = Node::kKeyBytes) {
   prefetch(node);
   prefetch(reinterpret_cast<const char *>(node) + Node::kDataOffset + bytes - 1);
+}
+
+// The same for a node about to be written.
+inline void prefetchForWrite(const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, 1);
+#else
+  (void)address;
+#endif
 }
 
 } // namespace lexorn

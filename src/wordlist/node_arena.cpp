@@ -6,7 +6,7 @@ namespace lexorn {
 
 namespace {
 constexpr std::size_t blockHeader() {
-  return (sizeof(void *) + alignof(Node *) - 1) & ~(alignof(Node *) - 1);
+  return (sizeof(void *) + Node::kAlignment - 1) & ~(Node::kAlignment - 1);
 }
 } // namespace
 
@@ -15,10 +15,10 @@ Node *NodeArena::allocate(std::uint32_t size) noexcept {
   if (!pooled(size))
     return static_cast<Node *>(allocateBytes(bytes));
 
-  Node *&reusable = freeNodes_[bytes / alignof(Node *)];
+  Node *&reusable = freeNodes_[bytes / Node::kAlignment];
   if (reusable != nullptr) {
     Node *node = reusable;
-    reusable = node->next;
+    reusable = node->chainNext();
     return node;
   }
   if (static_cast<std::size_t>(limit_ - cursor_) < bytes) {

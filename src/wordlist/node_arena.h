@@ -24,12 +24,13 @@ public:
   Node *allocate(std::uint32_t size) noexcept;
   // Inline: unique() releases a node for every repeat it drops.
   void release(Node *node) noexcept {
-    if (!pooled(node->size)) {
+    const std::uint32_t size = node->size();
+    if (!pooled(size)) {
       freeBytes(node);
       return;
     }
-    Node *&reusable = freeNodes_[Node::footprint(node->size) / alignof(Node *)];
-    node->next = reusable;
+    Node *&reusable = freeNodes_[Node::footprint(size) / Node::kAlignment];
+    node->setChainNext(reusable);
     reusable = node;
   }
   // Frees every block; nodes with an allocation of their own must have been
@@ -44,7 +45,7 @@ private:
   static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
   static constexpr std::size_t kLastBlockBytes = std::size_t{32} << 20;
   static constexpr std::size_t kLargestPooled = 4096;
-  static constexpr std::size_t kClassCount = kLargestPooled / alignof(Node *) + 1;
+  static constexpr std::size_t kClassCount = kLargestPooled / Node::kAlignment + 1;
 
   struct Block {
     Block *next;

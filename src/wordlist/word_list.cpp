@@ -18,16 +18,15 @@ bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineF
   Node *node = arena_.allocate(size32);
   if (node == nullptr)
     return false;
-  node->size = size32;
+  node->setSize(size32);
   char *data = node->data();
   if (size < Node::kKeyBytes)
     std::memset(data + size, 0, Node::kKeyBytes - size);
   copyBytes(data, bytes, size);
 
-  node->next = nullptr;
-  node->prev = tail_;
+  node->linkBetween(tail_, nullptr);
   if (tail_ != nullptr)
-    tail_->next = node;
+    tail_->relink(nullptr, node);
   else
     head_ = node;
   tail_ = node;
@@ -41,24 +40,25 @@ bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineF
   return true;
 }
 
-void WordList::unlink(Node *node) {
-  if (node->prev != nullptr)
-    node->prev->next = node->next;
+void WordList::unlink(Node *before, Node *node, Node *after) {
+  if (before != nullptr)
+    before->relink(node, after);
   else
-    head_ = node->next;
-  if (node->next != nullptr)
-    node->next->prev = node->prev;
+    head_ = after;
+  if (after != nullptr)
+    after->relink(node, before);
   else
-    tail_ = node->prev;
+    tail_ = before;
   release(node);
 }
 
 void WordList::release(Node *node) {
   const std::size_t lineFeeds = lineFeedsOf(node);
+  const std::uint32_t size = node->size();
   --count_;
-  entryBytes_ -= node->size;
+  entryBytes_ -= size;
   lineFeeds_ -= lineFeeds;
-  if (!NodeArena::pooled(node->size))
+  if (!NodeArena::pooled(size))
     --largeNodes_;
   arena_.release(node);
 }
@@ -66,13 +66,13 @@ void WordList::release(Node *node) {
 void WordList::clear() {
   // Only nodes with an allocation of their own need a walk; the blocks that
   // hold every other node go back in one sweep.
-  for (Node *node = head_; node != nullptr && largeNodes_ != 0;) {
-    Node *next = node->next;
-    if (!NodeArena::pooled(node->size)) {
+  for (ListCursor at = start(); at.node != nullptr && largeNodes_ != 0;) {
+    Node *node = at.node;
+    at.advance();
+    if (!NodeArena::pooled(node->size())) {
       arena_.release(node);
       --largeNodes_;
     }
-    node = next;
   }
   arena_.releaseAll();
   head_ = tail_ = nullptr;
@@ -93,7 +93,7 @@ SegmentRange WordList::segmentsLeadingWith(unsigned char byte) const {
 
 void WordList::rollback(const Mark &mark) {
   while (tail_ != mark.tail)
-    unlink(tail_);
+    unlink(tail_->beyond(nullptr), tail_, nullptr);
   sorted_ = mark.sorted;
 }
 
@@ -109,34 +109,48 @@ void WordList::unique() {
 // Every entry equal to the last one kept is dropped; that is the same as
 // dropping every entry equal to the one right before it.
 void WordList::uniqueUnsorted() {
-  Node *reference = head_;
-  for (Node *node = reference->next; node != nullptr;) {
-    Node *next = node->next;
-    prefetch(next);
-    if (sameEntry(node, reference))
-      unlink(node);
-    else
-      reference = node;
-    node = next;
+  ListCursor at{head_->beyond(nullptr), head_};
+  while (at.node != nullptr) {
+    Node *after = at.after();
+    prefetch(after);
+    if (sameEntry(at.node, at.before)) {
+      unlink(at.before, at.node, after);
+      at.node = after;
+    } else {
+      at.advance();
+    }
   }
 }
 
 // On a sorted list each segment is thinned on its own, several segments side
 // by side so that their node loads overlap.  Whether a segment's first node
-// repeats the node before it is settled before anything is unlinked.
+// repeats the node before it is settled before anything is dropped.  A lane
+// links the nodes it keeps to each other, as if its segment stood alone, and
+// touches no node of another segment; the links across segments are mended
+// once every lane is done.
 void WordList::uniqueSorted() {
   for (std::size_t i = 0; i < segmentCount_; ++i) {
     Segment &segment = segments_[i];
-    segment.repeatsPrevious = segment.first != nullptr && segment.first->prev != nullptr &&
-                              sameEntry(segment.first, segment.first->prev);
+    segment.repeatsPrevious =
+        segment.count != 0 && segment.before != nullptr && sameEntry(segment.first, segment.before);
   }
 
   struct Lane {
     Segment *segment;
+    Node *first; // the segment's first node as the walk found it
+    ListCursor at;
     Node *reference;
-    Node *node;
-    Node *firstKept;
+    Node *lastKept;
+    Node *beforeLastKept;
     std::size_t left;
+  };
+  auto keep = [](Lane &lane, Node *node) {
+    if (lane.lastKept != nullptr)
+      lane.lastKept->linkBetween(lane.beforeLastKept, node);
+    else
+      lane.segment->first = node;
+    lane.beforeLastKept = lane.lastKept;
+    lane.lastKept = node;
   };
   std::size_t nextSegment = 0;
   auto start = [&](Lane &lane) {
@@ -144,13 +158,13 @@ void WordList::uniqueSorted() {
       Segment &segment = segments_[nextSegment++];
       if (segment.count == 0)
         continue;
-      lane.segment = &segment;
-      lane.reference = segment.first;
-      lane.node = segment.first->next;
-      lane.firstKept = segment.repeatsPrevious ? nullptr : segment.first;
-      lane.left = segment.count - 1;
+      lane = Lane{&segment, segment.first, segment.start(),  segment.first,
+                  nullptr,  nullptr,       segment.count - 1};
+      lane.at.advance();
       if (lane.left != 0)
-        prefetchNode(lane.node, 16);
+        prefetchNode(lane.at.node, 16);
+      if (!segment.repeatsPrevious)
+        keep(lane, segment.first);
       return true;
     }
     return false;
@@ -158,28 +172,47 @@ void WordList::uniqueSorted() {
   auto step = [&](Lane &lane) {
     Segment &segment = *lane.segment;
     if (lane.left == 0) {
+      if (lane.lastKept != nullptr)
+        lane.lastKept->linkBetween(lane.beforeLastKept, nullptr);
+      segment.last = lane.lastKept;
+      // The first node served as the reference until now.
       if (segment.repeatsPrevious) {
-        forget(segment, segment.first);
-        unlink(segment.first);
+        forget(segment, lane.first);
+        release(lane.first);
       }
-      segment.first = segment.count == 0 ? nullptr : lane.firstKept;
       return false;
     }
-    Node *node = lane.node;
-    lane.node = node->next;
+    Node *node = lane.at.node;
+    lane.at.advance();
     if (--lane.left != 0)
-      prefetchNode(lane.node, 16);
+      prefetchNode(lane.at.node, 16);
     if (sameEntry(node, lane.reference)) {
       forget(segment, node);
-      unlink(node);
+      release(node);
     } else {
       lane.reference = node;
-      if (lane.firstKept == nullptr)
-        lane.firstKept = node;
+      keep(lane, node);
     }
     return true;
   };
   walkSideBySide<Lane>(tuning_.lanes, start, step);
+
+  Node *last = nullptr;
+  for (std::size_t i = 0; i < segmentCount_; ++i) {
+    Segment &segment = segments_[i];
+    segment.before = last;
+    if (segment.count == 0) {
+      segment.first = segment.last = nullptr;
+      continue;
+    }
+    segment.first->relink(nullptr, last);
+    if (last != nullptr)
+      last->relink(nullptr, segment.first);
+    else
+      head_ = segment.first;
+    last = segment.last;
+  }
+  tail_ = last;
 }
 
 } // namespace lexorn

@@ -8,15 +8,21 @@
 
 namespace lexorn {
 
-// A stretch of the sorted list: `count` nodes from `first` on, all with the
-// same leading byte.  Segments let long walks over a sorted list follow many
-// independent chains at once, and let a prefix start at its own leading byte.
+// A stretch of the sorted list: `count` nodes from `first` to `last`, all
+// with the same leading byte, after `before` (null at the front).  Segments
+// let long walks over a sorted list follow many independent chains at once,
+// and let a prefix start at its own leading byte.  An empty segment has no
+// nodes and only its `before`.
 struct Segment {
   Node *first;
+  Node *last;
+  Node *before;
   std::size_t count;
   std::size_t entryBytes; // bytes of its entries
   std::size_t lineFeeds;  // LF bytes among them
   bool repeatsPrevious;   // scratch for unique()
+
+  ListCursor start() const { return ListCursor{first, before}; }
 };
 
 // Segments [begin, end) of a sorted list, by index.
@@ -28,24 +34,40 @@ struct SegmentRange {
 // Sizes the sort, the segment index and the walks side by side work with.
 // Tests shrink them to drive every path with a few entries.
 struct ListTuning {
-  std::size_t runLength = 8192; // nodes sorted together in cache, at most 8192
-  std::size_t fanIn = 64;       // runs merged in one pass, at most 256
+  std::size_t bucketCapacity = 512 << 10; // entries sorted in the sort's scratch at once
+  std::size_t dealAgainAbove = 16 << 10;  // buckets larger are dealt again by two more bytes
+  std::size_t insertionLength = 24;       // stretches of the scratch sorted by insertion
+  std::size_t keyReloads = 4;             // times ties past a key are split by the next eight bytes
+  std::size_t runLength = 8192; // merge sort: nodes sorted together in cache, at most 8192
+  std::size_t fanIn = 64;       // merge sort: runs merged in one pass, at most 256
   std::size_t segments = 4096;  // segments aimed at by sort(), at most 4096
   std::size_t lanes = 16;       // chains walked side by side, at most 64
+  bool mergeSortOnly = false;   // sort as if the scratch could not be had
 
   // Sizes so small that a few entries reach every path of the sort, the
   // segments and the lanes; tests and fuzz targets choose among them.
-  static ListTuning tiny() { return named(2, 3, 3, 2); }
-  static ListTuning singleNodeRuns() { return named(1, 2, 1, 1); }
-  static ListTuning unevenSizes() { return named(4, 5, 7, 3); }
-  static ListTuning manySegments() { return named(2, 2, 50, 4); }
-  static ListTuning oneSegment() { return named(2, 2, 1, 1); }
-  static ListTuning fewSegments() { return named(4, 4, 30, 4); }
+  static ListTuning tiny() { return named(3, 2, 2, 1, 2, 3, 3, 2); }
+  static ListTuning singleNodeRuns() { return named(5, 5, 1, 0, 1, 2, 1, 1); }
+  static ListTuning unevenSizes() { return named(7, 4, 3, 2, 4, 5, 7, 3); }
+  static ListTuning manySegments() { return named(40, 9, 4, 1, 2, 2, 50, 4); }
+  static ListTuning oneSegment() { return named(2, 0, 1, 3, 2, 2, 1, 1); }
+  static ListTuning fewSegments() { return named(30, 30, 8, 2, 4, 4, 30, 4); }
+  static ListTuning mergeOnly() {
+    ListTuning tuning = named(64, 16, 16, 4, 4, 5, 7, 3);
+    tuning.mergeSortOnly = true;
+    return tuning;
+  }
 
 private:
-  static ListTuning named(std::size_t runLength, std::size_t fanIn, std::size_t segments,
+  static ListTuning named(std::size_t bucketCapacity, std::size_t dealAgainAbove,
+                          std::size_t insertionLength, std::size_t keyReloads,
+                          std::size_t runLength, std::size_t fanIn, std::size_t segments,
                           std::size_t lanes) {
     ListTuning tuning;
+    tuning.bucketCapacity = bucketCapacity;
+    tuning.dealAgainAbove = dealAgainAbove;
+    tuning.insertionLength = insertionLength;
+    tuning.keyReloads = keyReloads;
     tuning.runLength = runLength;
     tuning.fanIn = fanIn;
     tuning.segments = segments;
@@ -83,6 +105,9 @@ public:
   void rollback(const Mark &mark);
 
   Node *front() const { return head_; }
+  Node *back() const { return tail_; }
+  // A walk from the front.
+  ListCursor start() const { return ListCursor{head_, nullptr}; }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Bytes of all entries, and the LF bytes among them.
@@ -100,24 +125,25 @@ public:
   ListTuning &tuning() { return tuning_; }
   const ListTuning &tuning() const { return tuning_; }
 
+  // LF bytes in one entry, counted only where the list holds any.
+  std::size_t lineFeedsOf(const Node *node) const {
+    return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size());
+  }
+
 private:
   bool appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds);
-  void unlink(Node *node);
+  void unlink(Node *before, Node *node, Node *after);
   void release(Node *node);
-  // Inline: the final merge of sort() asks for every node.
-  std::size_t lineFeedsOf(const Node *node) const {
-    return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size);
-  }
   void uniqueUnsorted();
   void uniqueSorted();
   // Takes a node that unique() is about to drop out of its segment's totals.
   void forget(Segment &segment, const Node *node) const {
     --segment.count;
-    segment.entryBytes -= node->size;
+    segment.entryBytes -= node->size();
     segment.lineFeeds -= lineFeedsOf(node);
   }
 
-  friend class MergeSort;
+  friend class SortedOrder;
 
   Node *head_ = nullptr;
   Node *tail_ = nullptr;

@@ -1,0 +1,499 @@
+// sort(): a stable distribution of the linked nodes by their leading bytes,
+// then a radix sort of each bucket in a scratch area of fixed size.  Nodes
+// are relinked, never moved; nothing is allocated per entry.
+//
+// 1. One walk of the list in list order, which for a list built by
+//    appending is memory order, deals every node to one of 65536 buckets by
+//    its first two bytes.  A bucket is a chain through the nodes' own links,
+//    cut into kStripes interleaved stripes (its k-th node goes to stripe
+//    k mod kStripes), each node put in front of its stripe.  The walk writes
+//    only the node it stands on.
+// 2. The buckets are taken in byte order.  Reading a bucket back follows its
+//    stripes in turn, so that the cache misses of kStripes nodes overlap,
+//    and gives its nodes in the reverse of the order they were dealt.
+//    - A bucket whose two bytes hold a zero holds equal entries: it stays
+//      in the order it came in.
+//    - A small bucket goes to the scratch: twelve-byte items of eight entry
+//      bytes and an index, with the nodes and the next eight bytes in side
+//      arrays.  An MSD radix sort orders the items in cache, each level by
+//      a digit of about as many values as the stretch has items, taken from
+//      the first bit where its keys differ.  Ties go on to the next eight
+//      bytes, then a few times to the nodes, then to plain comparisons.
+//    - A larger bucket is dealt again, by its third and fourth bytes, which
+//      turns its order back round, so that the scratch sorts stay in cache;
+//      a part larger than the scratch is merge sorted.
+// 3. Every node is handed to SortedOrder in the final order, which gives it
+//    both neighbours and records the segments.
+//
+// A small list goes to the scratch whole.  Where the scratch cannot be had,
+// the whole list is merge sorted: sort() never fails.
+
+#include "../platform/memory.h"
+#include "merge_sort.h"
+#include "sorted_order.h"
+#include "word_list.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace lexorn {
+
+namespace {
+
+constexpr std::size_t kStripes = 16;
+constexpr std::size_t kStripeMask = kStripes - 1;
+constexpr std::size_t kBuckets = 65536;
+constexpr std::size_t kMaxKeyReloads = 8;
+// Levels of the radix sort, each taking at least five bits of a key; a
+// stretch still tied so deep is sorted by comparison.
+constexpr std::size_t kMaxDepth = 40;
+// How far ahead of loading a tied node's next key it is asked for.
+constexpr std::size_t kTieAhead = 8;
+// How far ahead of linking a node it is asked for.
+constexpr std::size_t kHandOverAhead = 16;
+
+// Bytes `offset` to `offset + 7` of an entry as a big-endian word, zero past
+// its end, reading only stored bytes.
+inline std::uint64_t keyAt(const Node *node, std::size_t offset) {
+  const std::size_t size = node->size();
+  const char *data = node->data();
+  if (size >= offset + 8)
+    return loadBigEndian(data + offset);
+  if (size <= offset)
+    return 0;
+  if (size >= 8)
+    return loadBigEndian(data + size - 8) << (8 * (offset + 8 - size));
+  // Every node stores eight bytes, zero past the entry.
+  return loadBigEndian(data) << (8 * offset);
+}
+
+// The number of zero bits above the highest one; `bits` is not zero.
+inline unsigned leadingZeros(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_clzll(bits));
+#else
+  unsigned zeros = 0;
+  for (std::uint64_t top = std::uint64_t{1} << 63; (bits & top) == 0; top >>= 1)
+    ++zeros;
+  return zeros;
+#endif
+}
+
+// Bytes `offset` and `offset + 1`, which every node stores for offsets
+// below seven.
+inline unsigned bucketOf(const Node *node, std::size_t offset) {
+  const auto *data = reinterpret_cast<const unsigned char *>(node->data());
+  return unsigned{data[offset]} << 8 | data[offset + 1];
+}
+
+// Entries of a bucket whose bytes hold a zero end there, so they are equal.
+inline bool holdsEqualEntries(unsigned bucket) {
+  return (bucket >> 8) == 0 || (bucket & 0xFF) == 0;
+}
+
+// Eight bytes of an entry, and where the entry was gathered: the sort moves
+// only these twelve bytes.  Its node and its next eight bytes wait in side
+// arrays at that index, for the ties and for handing the nodes over.
+// Four-byte packing keeps a 64-bit word from padding the item to sixteen.
+#pragma pack(push, 4)
+struct Item {
+  std::uint64_t key;
+  std::uint32_t index;
+};
+#pragma pack(pop)
+
+// The stripes of one bucket: the head of each, and how many nodes they hold.
+struct Bucket {
+  Node *heads[kStripes];
+};
+
+struct BucketTable {
+  std::size_t counts[kBuckets];
+  Bucket buckets[kBuckets];
+
+  void clearCounts() { std::memset(counts, 0, sizeof counts); }
+
+  // Puts `node` in front of the stripe of its bucket that its place in the
+  // bucket names.  The first node of a stripe ends it.
+  void deal(Node *node, unsigned bucket) {
+    const std::size_t k = counts[bucket]++;
+    Node *&head = buckets[bucket].heads[k & kStripeMask];
+    node->setChainNext(k < kStripes ? nullptr : head);
+    head = node;
+  }
+};
+
+// Hands over the `count` nodes of a bucket, stripe by stripe in turn, in the
+// reverse of the order they were dealt.  Each node's successor in its stripe
+// is asked for at once and needed kStripes nodes later.  `visit` may reuse
+// the link of the node it is given.
+template <typename Visit> void unwind(const Bucket &bucket, std::size_t count, Visit &&visit) {
+  Node *at[kStripes];
+  std::memcpy(at, bucket.heads, sizeof at);
+  for (std::size_t k = count; k-- > 0;) {
+    Node *&slot = at[k & kStripeMask];
+    Node *node = slot;
+    slot = node->chainNext();
+    if (k >= kStripes)
+      prefetchNode(slot, 16);
+    visit(node);
+  }
+}
+
+// The tables of a sort that deals its list into buckets: the first two
+// bytes, then the third and fourth of one large bucket at a time.
+struct BucketTables {
+  BucketTable first;
+  BucketTable second;
+};
+
+// A digit has between kMinDigitBits and kMaxDigitBits bits, and each level
+// of the radix sort takes one, so a key of 64 bits lasts kMaxDepth levels.
+constexpr unsigned kMinDigitBits = 5;
+constexpr unsigned kMaxDigitBits = 11;
+using DigitCounts = std::uint32_t[std::size_t{1} << kMaxDigitBits];
+
+class RadixSort {
+public:
+  RadixSort(WordList &list, SortedOrder &out) : list_(list), out_(out) {
+    const ListTuning &tuning = list.tuning();
+    capacity_ = tuning.bucketCapacity == 0 ? 1 : tuning.bucketCapacity;
+    if (capacity_ > UINT32_MAX)
+      capacity_ = UINT32_MAX;
+    insertionLength_ = tuning.insertionLength;
+    dealAbove_ = tuning.dealAgainAbove < capacity_ ? tuning.dealAgainAbove : capacity_;
+    keyReloads_ = tuning.keyReloads > kMaxKeyReloads ? kMaxKeyReloads : tuning.keyReloads;
+    mergeTuning_ = tuning;
+  }
+  RadixSort(const RadixSort &) = delete;
+  RadixSort &operator=(const RadixSort &) = delete;
+  ~RadixSort() { freeBytes(block_); }
+
+  // False, with the list untouched, where the scratch cannot be had.
+  bool run() {
+    const std::size_t count = list_.size();
+    const bool fits = count <= dealAbove_;
+    if (fits)
+      capacity_ = count;
+    if (!reserve(fits))
+      return false;
+    if (fits) {
+      std::size_t i = 0;
+      for (ListCursor at = list_.start(); at.node != nullptr; at.advance())
+        gather(i++, at.node, 0);
+      sortAndHandOver(count, 0);
+      return true;
+    }
+    BucketTable &table = tables_->first;
+    table.clearCounts();
+    for (ListCursor at = list_.start(); at.node != nullptr;) {
+      Node *node = at.node;
+      at.advance();
+      table.deal(node, bucketOf(node, 0));
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b)
+      if (table.counts[b] != 0)
+        sortFirstLevel(table.buckets[b], table.counts[b], static_cast<unsigned>(b));
+    return true;
+  }
+
+private:
+  // One block: the bucket tables where the list needs them, the radix
+  // counts of every depth, and two arrays of `capacity_` items.
+  bool reserve(bool fits) {
+    const std::size_t tableBytes = fits ? 0 : sizeof(BucketTables);
+    const std::size_t countBytes = kMaxDepth * sizeof(DigitCounts);
+    const std::size_t slotBytes = 2 * sizeof(Item) + sizeof(Node *) + sizeof(std::uint64_t);
+    block_ = allocateBytes(tableBytes + countBytes + capacity_ * slotBytes);
+    if (block_ == nullptr)
+      return false;
+    char *at = static_cast<char *>(block_);
+    tables_ = fits ? nullptr : reinterpret_cast<BucketTables *>(at);
+    digitCounts_ = reinterpret_cast<DigitCounts *>(at + tableBytes);
+    std::memset(digitCounts_, 0, countBytes);
+    // The widest arrays first, so that every array is aligned for its type.
+    nodes_ = reinterpret_cast<Node **>(at + tableBytes + countBytes);
+    nextKeys_ = reinterpret_cast<std::uint64_t *>(nodes_ + capacity_);
+    items_ = reinterpret_cast<Item *>(nextKeys_ + capacity_);
+    spare_ = items_ + capacity_;
+    return true;
+  }
+
+  // A bucket of the first table, its nodes coming back last first.
+  void sortFirstLevel(const Bucket &bucket, std::size_t count, unsigned key) {
+    if (holdsEqualEntries(key)) {
+      // Turned round through a bucket of its own, then handed over.
+      Bucket reversed;
+      std::size_t k = 0;
+      unwind(bucket, count, [&](Node *node) {
+        Node *&head = reversed.heads[k & kStripeMask];
+        node->setChainNext(k < kStripes ? nullptr : head);
+        head = node;
+        ++k;
+      });
+      unwind(reversed, count, [&](Node *node) { out_.put(node); });
+      return;
+    }
+    if (count <= dealAbove_) {
+      std::size_t k = count;
+      unwind(bucket, count, [&](Node *node) { gather(--k, node, 2); });
+      sortAndHandOver(count, 2);
+      return;
+    }
+    BucketTable &table = tables_->second;
+    table.clearCounts();
+    unwind(bucket, count, [&](Node *node) { table.deal(node, bucketOf(node, 2)); });
+    for (std::size_t b = 0; b < kBuckets; ++b)
+      if (table.counts[b] != 0)
+        sortSecondLevel(table.buckets[b], table.counts[b], static_cast<unsigned>(b));
+  }
+
+  // A bucket of the second table, its nodes coming back in list order.
+  void sortSecondLevel(const Bucket &bucket, std::size_t count, unsigned key) {
+    if (holdsEqualEntries(key)) {
+      unwind(bucket, count, [&](Node *node) { out_.put(node); });
+      return;
+    }
+    if (count <= capacity_) {
+      std::size_t k = 0;
+      unwind(bucket, count, [&](Node *node) { gather(k++, node, 4); });
+      sortAndHandOver(count, 4);
+      return;
+    }
+    Node *head = nullptr;
+    Node *tail = nullptr;
+    unwind(bucket, count, [&](Node *node) {
+      if (tail == nullptr)
+        head = node;
+      else
+        tail->setChainNext(node);
+      tail = node;
+    });
+    tail->setChainNext(nullptr);
+    mergeSort(head, mergeTuning_, out_);
+  }
+
+  // Sorts the first `count` items, whose entries agree on their first
+  // `offset` bytes, then hands their nodes over in order: from one array, so
+  // that the nodes are asked for well before they are linked.
+  void sortAndHandOver(std::size_t count, std::size_t offset) {
+    sortItems(items_, spare_, count, offset, true, keyReloads_, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kHandOverAhead < count)
+        prefetchForWrite(nodes_[items_[i + kHandOverAhead].index]);
+      out_.put(nodes_[items_[i].index]);
+    }
+  }
+
+  // Puts a node and sixteen of its bytes from `offset` on at `index`.
+  void gather(std::size_t index, Node *node, std::size_t offset) {
+    items_[index] = Item{keyAt(node, offset), static_cast<std::uint32_t>(index)};
+    nodes_[index] = node;
+    nextKeys_[index] = keyAt(node, offset + 8);
+  }
+
+  // Sorts items[0, count) by their entries from byte `offset` on, where
+  // they all agree before it, keeping equal entries in their order.  Each
+  // key holds the entry's bytes `offset` to `offset + 7`.  The next eight
+  // come from the side array where `sideKeysNext` says so, then from the
+  // nodes `reloads` more times, and past that plain comparisons decide.
+  // `spare` has room for as many items; the sorted items end up there
+  // instead where `toSpare` says so, which spares the radix sort a copy back
+  // at every level.
+  void sortItems(Item *items, Item *spare, std::size_t count, std::size_t offset, bool sideKeysNext,
+                 std::size_t reloads, std::size_t depth, bool toSpare = false) {
+    for (;;) {
+      if (count <= insertionLength_ || count < 2) {
+        insertionSort(items, count, offset, sideKeysNext);
+        settle(items, spare, count, toSpare);
+        return;
+      }
+      std::uint64_t all = ~std::uint64_t{0};
+      std::uint64_t any = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        all &= items[i].key;
+        any |= items[i].key;
+      }
+      const std::uint64_t differing = all ^ any;
+      if (differing != 0 && depth < kMaxDepth) {
+        scatterByDigit(items, spare, count, leadingZeros(differing), depth);
+        // Each part on its own, from the spare array, with the counts still
+        // telling their sizes.
+        std::uint32_t *counts = digitCounts_[depth];
+        std::size_t begin = 0;
+        for (unsigned v = low_[depth]; v <= high_[depth]; ++v) {
+          const std::size_t part = counts[v];
+          counts[v] = 0;
+          if (part > 1)
+            sortItems(spare + begin, items + begin, part, offset, sideKeysNext, reloads, depth + 1,
+                      !toSpare);
+          else if (part == 1 && !toSpare)
+            items[begin] = spare[begin];
+          begin += part;
+        }
+        return;
+      }
+      if (differing != 0) {
+        mergeItems(items, spare, count, offset);
+        settle(items, spare, count, toSpare);
+        return;
+      }
+      // Every key is the same.  A zero last byte ends every entry in it,
+      // so all are equal; otherwise the next eight bytes decide.
+      if ((all & 0xFF) == 0) {
+        settle(items, spare, count, toSpare);
+        return;
+      }
+      offset += 8;
+      if (sideKeysNext) {
+        for (std::size_t i = 0; i < count; ++i)
+          items[i].key = nextKeys_[items[i].index];
+        sideKeysNext = false;
+      } else if (reloads != 0) {
+        --reloads;
+        for (std::size_t i = 0; i < count; ++i) {
+          if (i + kTieAhead < count)
+            prefetchNode(nodes_[items[i + kTieAhead].index], offset + 8);
+          items[i].key = keyAt(nodes_[items[i].index], offset);
+        }
+      } else {
+        mergeItems(items, spare, count, offset);
+        settle(items, spare, count, toSpare);
+        return;
+      }
+    }
+  }
+
+  static void settle(const Item *items, Item *spare, std::size_t count, bool toSpare) {
+    if (toSpare)
+      std::memcpy(spare, items, count * sizeof(Item));
+  }
+
+  // One level of the radix sort: a stable scatter of the items into the
+  // spare array by the digit of about as many values as there are items,
+  // from bit `lead` of the keys on.  Leaves in digitCounts_[depth], low_
+  // and high_ how many items took each digit.
+  void scatterByDigit(Item *items, Item *spare, std::size_t count, unsigned lead,
+                      std::size_t depth) {
+    unsigned bits = 64 - leadingZeros(count);
+    bits = bits < kMinDigitBits ? kMinDigitBits : bits > kMaxDigitBits ? kMaxDigitBits : bits;
+    const unsigned drop = 64 - bits;
+    auto digitOf = [lead, drop](const Item &item) {
+      return static_cast<unsigned>((item.key << lead) >> drop);
+    };
+    // The counts of each depth stay zero between uses; only those between
+    // the lowest and the highest digit seen are touched.
+    std::uint32_t *counts = digitCounts_[depth];
+    unsigned low = ~0u;
+    unsigned high = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned value = digitOf(items[i]);
+      ++counts[value];
+      low = value < low ? value : low;
+      high = value > high ? value : high;
+    }
+    std::uint32_t *starts = digitStarts_;
+    std::uint32_t sum = 0;
+    for (unsigned v = low; v <= high; ++v) {
+      starts[v] = sum;
+      sum += counts[v];
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      spare[starts[digitOf(items[i])]++] = items[i];
+    low_[depth] = low;
+    high_[depth] = high;
+  }
+
+  // Sorts a few items as sortItems() does, by insertion.
+  void insertionSort(Item *items, std::size_t count, std::size_t offset, bool sideKeysNext) const {
+    auto less = [&](const Item &a, const Item &b) {
+      if (a.key != b.key)
+        return a.key < b.key;
+      if ((a.key & 0xFF) == 0)
+        return false;
+      if (sideKeysNext) {
+        const std::uint64_t aNext = nextKeys_[a.index];
+        const std::uint64_t bNext = nextKeys_[b.index];
+        if (aNext != bNext)
+          return aNext < bNext;
+        if ((aNext & 0xFF) == 0)
+          return false;
+        return compareFrom(nodes_[a.index], nodes_[b.index], offset + 16) < 0;
+      }
+      return compareFrom(nodes_[a.index], nodes_[b.index], offset + 8) < 0;
+    };
+    for (std::size_t i = 1; i < count; ++i) {
+      const Item item = items[i];
+      std::size_t j = i;
+      for (; j > 0 && less(item, items[j - 1]); --j)
+        items[j] = items[j - 1];
+      items[j] = item;
+    }
+  }
+
+  // A stable merge sort of items whose entries agree on their first
+  // `known` bytes, by plain comparison: for long runs of ties past the keys.
+  void mergeItems(Item *items, Item *spare, std::size_t count, std::size_t known) const {
+    auto less = [&](const Item &a, const Item &b) {
+      return compareFrom(nodes_[a.index], nodes_[b.index], known) < 0;
+    };
+    Item *from = items;
+    Item *to = spare;
+    for (std::size_t width = 1; width < count; width *= 2) {
+      for (std::size_t begin = 0; begin < count; begin += 2 * width) {
+        const std::size_t middle = begin + width < count ? begin + width : count;
+        const std::size_t end = begin + 2 * width < count ? begin + 2 * width : count;
+        std::size_t l = begin, r = middle, o = begin;
+        while (l < middle && r < end)
+          to[o++] = less(from[r], from[l]) ? from[r++] : from[l++];
+        while (l < middle)
+          to[o++] = from[l++];
+        while (r < end)
+          to[o++] = from[r++];
+      }
+      Item *swap = from;
+      from = to;
+      to = swap;
+    }
+    if (from != items)
+      std::memcpy(items, from, count * sizeof(Item));
+  }
+
+  WordList &list_;
+  SortedOrder &out_;
+  std::size_t capacity_;
+  std::size_t insertionLength_;
+  std::size_t dealAbove_;
+  std::size_t keyReloads_;
+  ListTuning mergeTuning_;
+  void *block_ = nullptr;
+  BucketTables *tables_ = nullptr;
+  DigitCounts *digitCounts_ = nullptr;
+  std::uint32_t digitStarts_[std::size_t{1} << kMaxDigitBits]; // for one scatter at a time
+  unsigned low_[kMaxDepth];  // the lowest digit of each depth's scatter
+  unsigned high_[kMaxDepth]; // and the highest
+  Item *items_ = nullptr;
+  Item *spare_ = nullptr;
+  Node **nodes_ = nullptr;
+  std::uint64_t *nextKeys_ = nullptr;
+};
+
+} // namespace
+
+void WordList::sort() {
+  if (count_ < 2 || sorted_)
+    return;
+  SortedOrder out(*this);
+  if (tuning_.mergeSortOnly || !RadixSort(*this, out).run()) {
+    // One chain through the next links alone, for the merge sort.
+    for (ListCursor at = start(); at.node != nullptr;) {
+      Node *node = at.node;
+      at.advance();
+      node->setChainNext(at.node);
+    }
+    mergeSort(head_, tuning_, out);
+  }
+  out.finish();
+}
+
+} // namespace lexorn

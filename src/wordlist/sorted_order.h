@@ -1,0 +1,75 @@
+#pragma once
+
+#include "word_list.h"
+
+#include <cstddef>
+
+namespace lexorn {
+
+// Builds a sorted list front to back from nodes handed over in order: gives
+// every node both of its neighbours and records the segments.  The sorts
+// hand each node over once; until then they may use its link as they like.
+class SortedOrder {
+public:
+  explicit SortedOrder(WordList &list) : list_(list) {
+    // Segments cut after `length` nodes, plus one more at each change of
+    // leading byte, must fit WordList::kMaxSegments.
+    constexpr std::size_t kMostByLength = WordList::kMaxSegments - 257;
+    std::size_t target = list.tuning_.segments;
+    if (target == 0 || target > kMostByLength)
+      target = kMostByLength;
+    segmentLength_ = (list.count_ + target - 1) / target;
+    if (segmentLength_ == 0)
+      segmentLength_ = 1;
+    list.segmentCount_ = 0;
+  }
+
+  // Inline: the sorts call it for every node.
+  void put(Node *node) {
+    if (last_ != nullptr)
+      last_->linkBetween(beforeLast_, node);
+    else
+      list_.head_ = node;
+    addToSegments(node);
+    beforeLast_ = last_;
+    last_ = node;
+  }
+
+  void finish() {
+    if (last_ != nullptr)
+      last_->linkBetween(beforeLast_, nullptr);
+    list_.tail_ = last_;
+    list_.sorted_ = segmentsFit_;
+  }
+
+private:
+  // A segment ends at every change of leading byte and after segmentLength_
+  // nodes, which keeps their number within WordList::kMaxSegments.
+  void addToSegments(Node *node) {
+    const unsigned byte = leadingByte(node);
+    std::size_t &count = list_.segmentCount_;
+    Segment *current = count == 0 ? nullptr : &list_.segments_[count - 1];
+    if (current == nullptr || current->count == segmentLength_ || segmentByte_ != byte) {
+      if (count == WordList::kMaxSegments) {
+        segmentsFit_ = false;
+        return;
+      }
+      current = &list_.segments_[count++];
+      *current = Segment{node, node, last_, 0, 0, 0, false};
+      segmentByte_ = byte;
+    }
+    ++current->count;
+    current->last = node;
+    current->entryBytes += node->size();
+    current->lineFeeds += list_.lineFeedsOf(node);
+  }
+
+  WordList &list_;
+  Node *last_ = nullptr;
+  Node *beforeLast_ = nullptr;
+  std::size_t segmentLength_ = 1;
+  unsigned segmentByte_ = 0; // the leading byte of the last segment
+  bool segmentsFit_ = true;
+};
+
+} // namespace lexorn
