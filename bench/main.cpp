@@ -34,15 +34,27 @@ namespace {
 struct Settings {
   int runs = 3;
   std::string workdir = "build/benchmark-data";
-  std::string scenarios = "ABCD";
+  std::string scenarios = "ABCDS";
   std::vector<std::uint64_t> sizes = {1000000, 4000000, 16000000, 20000000};
   std::vector<std::string> lists = {"/usr/share/dict/american-english-insane",
                                     "/usr/share/dict/french", "/usr/share/dict/ngerman",
                                     "/usr/share/dict/polish"};
   std::uint64_t extraDraws = 4000000;
+  // Entries of each list of a given shape in scenario C, and how many times
+  // scenario S repeats the real words.
+  std::uint64_t shapedEntries = 4000000;
+  int scale = 5;
   // Builds for scenario W, each "NAME=COMMAND": COMMAND runs the timing host
   // of one build with its library, for example "wine host.exe Lexorn.dll".
-  std::vector<std::pair<std::string, std::string>> builds;
+  // A build may have a baseline, an older build of the same target to
+  // measure it against, which also times scenario C's shaped lists.
+  struct Build {
+    std::string name;
+    std::string command;
+    std::string baselineName;
+    std::string baselineCommand;
+  };
+  std::vector<Build> builds;
 };
 
 // What one child reports: seconds per step, and its peak resident memory.
@@ -316,6 +328,91 @@ bool scenarioAB(const Settings &settings, const std::string &input, bool perLett
   return lexorn.ok && gnu.ok && textbook.ok && same;
 }
 
+// The steps the timing host times: scenario A's four, then a.ini to z.ini.
+constexpr int kHostSteps = 5;
+
+// Runs one build's timing host once: `runs` runs of the library, then
+// `textbookRuns` of the textbook build, writing into `out`.  Fills `lexorn`
+// and `textbook` with the seconds of each step.
+bool runTimingHost(const std::string &host, const std::string &input, const std::string &out,
+                   int runs, int textbookRuns, double lexorn[kHostSteps],
+                   double textbook[kHostSteps]) {
+  const std::string command = host + " " + shellQuoted(input) + " " + shellQuoted(out) + " " +
+                              std::to_string(runs) + " " + std::to_string(textbookRuns);
+  std::FILE *pipe = popen(command.c_str(), "r");
+  char line[256];
+  int lines = 0;
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    char kind[16] = {};
+    double t[kHostSteps] = {};
+    if (std::sscanf(line, "%15s %lf %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3], &t[4]) !=
+        1 + kHostSteps)
+      continue;
+    double *into = std::string(kind) == "lexorn" ? lexorn : textbook;
+    std::copy(t, t + kHostSteps, into);
+    ++lines;
+  }
+  const bool ran = pipe != nullptr && pclose(pipe) == 0 && lines == 1 + (textbookRuns > 0);
+  if (!ran)
+    std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
+  return ran;
+}
+
+// The lists of few leading bytes, through this build and, where the first
+// build has a baseline, through the baseline's timing host as well.
+bool scenarioCShapes(const Settings &settings) {
+  const bool withBaseline =
+      !settings.builds.empty() && !settings.builds.front().baselineCommand.empty();
+  std::printf("\n  %llu entries of each shape, ns per entry%s\n",
+              static_cast<unsigned long long>(settings.shapedEntries),
+              withBaseline ? (", and against " + settings.builds.front().baselineName).c_str()
+                           : "");
+  std::printf("  %-8s %8s %8s %8s %8s %10s %10s %10s\n", "shape", "load", "sort", "unique", "write",
+              "sort vs", "unique vs", "write vs");
+  bool ok = true;
+  for (const char *shape : {"heavy", "equal", "prefix", "tiny"}) {
+    const std::string input = settings.workdir + "/shaped-" + shape + "-" +
+                              std::to_string(settings.shapedEntries) + ".txt";
+    std::string error;
+    if (!fs::exists(input) &&
+        !lexorn::bench::writeShapedWorkload(shape, settings.shapedEntries, input, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    const std::string out = freshDir(settings.workdir + "/C");
+    const Summary s = measure(settings.runs, [&] {
+      return inChild([&](Steps &steps) {
+        LexornLibrary list;
+        return runOperations(list, input, out, false, steps);
+      });
+    });
+    ok = ok && s.ok;
+    const double perEntry = 1e9 / static_cast<double>(settings.shapedEntries);
+    std::printf("  %-8s %8.1f %8.1f %8.1f %8.1f", shape, s.steps[0] * perEntry,
+                s.steps[1] * perEntry, s.steps[2] * perEntry, s.steps[3] * perEntry);
+    if (withBaseline) {
+      const std::string baselineOut = freshDir(settings.workdir + "/C-baseline");
+      std::vector<double> steps[kHostSteps];
+      for (int run = 0; run < settings.runs && ok; ++run) {
+        double lexorn[kHostSteps] = {};
+        double textbook[kHostSteps] = {};
+        ok = runTimingHost(settings.builds.front().baselineCommand, input, baselineOut, 1, 0,
+                           lexorn, textbook);
+        for (int step = 0; step < kHostSteps; ++step)
+          steps[step].push_back(lexorn[step]);
+      }
+      if (ok && readAll(out + "/all.ini") != readAll(baselineOut + "/lexorn.ini")) {
+        std::fprintf(stderr, "lexorn_benchmark: the %s list is written differently\n", shape);
+        ok = false;
+      }
+      std::printf(" %9.2fx %9.2fx %9.2fx", s.steps[1] / median(steps[1]),
+                  s.steps[2] / median(steps[2]), s.steps[3] / median(steps[3]));
+    }
+    std::printf("\n");
+  }
+  return ok;
+}
+
 bool scenarioC(const Settings &settings) {
   std::printf("\nScenario C: each operation alone, synthetic words, median of %d runs\n",
               settings.runs);
@@ -343,7 +440,7 @@ bool scenarioC(const Settings &settings) {
                 s.steps[1] * perEntry / std::log2(static_cast<double>(n)), s.steps[2] * perEntry,
                 s.steps[3] * perEntry);
   }
-  return ok;
+  return scenarioCShapes(settings) && ok;
 }
 
 // Scenario D: every line of the workload through append(), one call each,
@@ -386,92 +483,155 @@ bool scenarioD(const Settings &settings, const std::string &input) {
   return s.ok;
 }
 
-// Runs one build's timing host once: `runs` runs of the library, then
-// `textbookRuns` of the textbook build, writing into `out`.  Fills `lexorn`
-// and `textbook` with the seconds of load, sort, unique and write.
-bool runTimingHost(const std::string &host, const std::string &input, const std::string &out,
-                   int runs, int textbookRuns, double lexorn[4], double textbook[4]) {
-  const std::string command = host + " " + shellQuoted(input) + " " + shellQuoted(out) + " " +
-                              std::to_string(runs) + " " + std::to_string(textbookRuns);
-  std::FILE *pipe = popen(command.c_str(), "r");
-  char line[256];
-  int lines = 0;
-  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
-    char kind[16] = {};
-    double t[4] = {};
-    if (std::sscanf(line, "%15s %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3]) != 5)
-      continue;
-    double *into = std::string(kind) == "lexorn" ? lexorn : textbook;
-    std::copy(t, t + 4, into);
-    ++lines;
+// The timing host's files of one build: the library's and the textbook's,
+// all entries and one letter each.
+bool sameHostFiles(const std::string &dir, std::string &difference) {
+  for (const char *suffix : {"", "-a", "-e", "-n", "-z"}) {
+    const std::string name = std::string(suffix) + ".ini";
+    if (readAll(dir + "/lexorn" + name) != readAll(dir + "/textbook" + name)) {
+      difference = "lexorn" + name + " and textbook" + name + " differ in " + dir;
+      return false;
+    }
   }
-  const bool ran = pipe != nullptr && pclose(pipe) == 0 && lines == 1 + (textbookRuns > 0);
-  if (!ran)
-    std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
-  return ran;
+  return true;
 }
 
-// Scenario W: scenario A through the timing host of each build (64-bit and
-// 32-bit, Linux and Windows under Wine), with each 32-bit build's time
-// against the 64-bit build before it.  The builds take turns, one run each
-// per round, so that a slow spell of the machine falls on all of them; the
-// textbook build runs once in each, in the first round, as its reference.
-// Every build, and the textbook build in each, must write the same bytes.
+// Scenario W: scenarios A and B through the timing host of each build
+// (64-bit and 32-bit, Linux and Windows under Wine) and of each build's
+// baseline, with each 32-bit build's time against the 64-bit build before
+// it and each build's against its baseline.  The builds take turns, one run
+// each per round, so that a slow spell of the machine falls on all of them;
+// the textbook build runs once in each, in the first round, as its
+// reference.  Every build, and the textbook build in each, must write the
+// same bytes.
 bool scenarioW(const Settings &settings, const std::string &input) {
   struct Row {
+    std::string name;
+    std::string command;
     std::string out;
-    std::vector<double> lexorn[4];
-    double textbook[4] = {};
+    int builtOn = -1; // for a baseline, the row of its build
+    std::vector<double> lexorn[kHostSteps];
+    double textbook[kHostSteps] = {};
   };
-  std::vector<Row> rows(settings.builds.size());
+  std::vector<Row> rows;
+  for (const Settings::Build &build : settings.builds)
+    rows.push_back(Row{build.name, build.command, "", -1, {}, {}});
+  for (std::size_t i = 0; i < settings.builds.size(); ++i)
+    if (!settings.builds[i].baselineCommand.empty())
+      rows.push_back(Row{settings.builds[i].baselineName,
+                         settings.builds[i].baselineCommand,
+                         "",
+                         static_cast<int>(i),
+                         {},
+                         {}});
   bool ok = true;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    rows[i].out = freshDir(settings.workdir + "/W/" + settings.builds[i].first);
+    rows[i].out = freshDir(settings.workdir + "/W/" + std::to_string(i));
   for (int round = 0; round < settings.runs && ok; ++round) {
     for (std::size_t i = 0; i < rows.size() && ok; ++i) {
-      double lexorn[4] = {};
-      ok = runTimingHost(settings.builds[i].second, input, rows[i].out, 1, round == 0 ? 1 : 0,
-                         lexorn, rows[i].textbook);
-      for (int step = 0; step < 4; ++step)
+      double lexorn[kHostSteps] = {};
+      ok = runTimingHost(rows[i].command, input, rows[i].out, 1, round == 0 ? 1 : 0, lexorn,
+                         rows[i].textbook);
+      for (int step = 0; step < kHostSteps; ++step)
         rows[i].lexorn[step].push_back(lexorn[step]);
     }
   }
   for (const Row &row : rows) {
     std::string difference;
-    if (ok && !sameFiles(rows.front().out, row.out, difference)) {
+    if (ok && (!sameFiles(rows.front().out, row.out, difference) ||
+               !sameHostFiles(row.out, difference))) {
       std::fprintf(stderr, "lexorn_benchmark: %s\n", difference.c_str());
-      ok = false;
-    }
-    if (ok && readAll(row.out + "/lexorn.ini") != readAll(row.out + "/textbook.ini")) {
-      std::fprintf(stderr, "lexorn_benchmark: lexorn.ini and textbook.ini differ in %s\n",
-                   row.out.c_str());
       ok = false;
     }
   }
 
-  std::printf("\nScenario W: scenario A in each build, median of %d rounds in which the builds "
-              "take turns, seconds\n",
+  std::printf("\nScenario W: scenarios A and B in each build, median of %d rounds in which the "
+              "builds take turns, seconds\n",
               settings.runs);
-  std::printf("  %-14s %8s %8s %8s %8s %8s %10s %9s %9s\n", "build", "load", "sort", "unique",
-              "write", "total", "textbook", "vs 64-bit", "sort vs");
-  std::vector<std::array<double, 5>> medians;
+  std::printf("  %-20s %7s %7s %7s %7s %7s %7s %7s %9s %9s\n", "build", "load", "sort", "unique",
+              "write", "A", "a..z", "B", "textbook", "32 vs 64");
+  // Per row: the five steps, then A and B.
+  std::vector<std::array<double, kHostSteps + 2>> m(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::array<double, 5> m = {};
-    for (int step = 0; step < 4; ++step) {
-      m[step] = median(rows[i].lexorn[step]);
-      m[4] += m[step];
-    }
-    medians.push_back(m);
+    for (int step = 0; step < kHostSteps; ++step)
+      m[i][step] = median(rows[i].lexorn[step]);
+    m[i][kHostSteps] = m[i][0] + m[i][1] + m[i][2] + m[i][3];
+    m[i][kHostSteps + 1] = m[i][kHostSteps] + m[i][4];
     const double *t = rows[i].textbook;
-    std::printf("  %-14s %8.3f %8.3f %8.3f %8.3f %8.3f %10.3f", settings.builds[i].first.c_str(),
-                m[0], m[1], m[2], m[3], m[4], t[0] + t[1] + t[2] + t[3]);
+    std::printf("  %-20s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %9.3f", rows[i].name.c_str(),
+                m[i][0], m[i][1], m[i][2], m[i][3], m[i][kHostSteps], m[i][4], m[i][kHostSteps + 1],
+                t[0] + t[1] + t[2] + t[3]);
     // A 32-bit build follows the 64-bit build it is compared with.
-    if (i % 2 == 1)
-      std::printf(" %8.2fx %8.2fx", m[4] / medians[i - 1][4], m[1] / medians[i - 1][1]);
+    if (rows[i].builtOn < 0 && i % 2 == 1)
+      std::printf("  sort %.2fx", m[i][1] / m[i - 1][1]);
     std::printf("\n");
+  }
+  bool anyBaseline = false;
+  for (const Row &row : rows)
+    anyBaseline = anyBaseline || row.builtOn >= 0;
+  if (anyBaseline) {
+    std::printf("\n  against the baseline    %8s %8s %8s %8s %8s\n", "sort", "unique", "write", "A",
+                "B");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].builtOn < 0)
+        continue;
+      const auto &now = m[static_cast<std::size_t>(rows[i].builtOn)];
+      const auto &then = m[i];
+      std::printf("  %-22s %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx\n",
+                  rows[static_cast<std::size_t>(rows[i].builtOn)].name.c_str(), now[1] / then[1],
+                  now[2] / then[2], now[3] / then[3], now[kHostSteps] / then[kHostSteps],
+                  now[kHostSteps + 1] / then[kHostSteps + 1]);
+    }
   }
   std::printf("  output: %s\n", ok ? "byte-identical across every build" : "DIFFERS");
   return ok;
+}
+
+// Scenario S: scenario A on the real words and on `scale` copies of them,
+// and each step's cost per entry at both sizes.  A cost that grows with the
+// list more than its logarithm would shows where the memory stops keeping
+// up.
+bool scenarioS(const Settings &settings, const std::string &input) {
+  const std::string repeated =
+      settings.workdir + "/real-words-x" + std::to_string(settings.scale) + ".txt";
+  std::string error;
+  if (!fs::exists(repeated) &&
+      !lexorn::bench::writeRepeated(input, settings.scale, repeated, error)) {
+    std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+    return false;
+  }
+  auto countLines = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<double>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  const double entries = countLines(input);
+  const std::string files[2] = {input, repeated};
+  const double sizes[2] = {entries, entries * settings.scale};
+  Summary s[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string out = freshDir(settings.workdir + "/S");
+    s[k] = measure(settings.runs, [&] {
+      return inChild([&](Steps &steps) {
+        LexornLibrary list;
+        return runOperations(list, files[k], out, false, steps);
+      });
+    });
+  }
+  std::printf("\nScenario S: scenario A on the real words and on %d copies of them, ns per "
+              "entry, median of %d runs\n",
+              settings.scale, settings.runs);
+  const std::string scaled = "x" + std::to_string(settings.scale);
+  std::printf("  %-16s %12s %12s %10s\n", "step", "x1", scaled.c_str(), "ratio");
+  const char *names[] = {"appendFromFile", "sort", "unique", "makeLexorn all"};
+  for (std::size_t i = 0; i < 4 && i < s[0].steps.size() && i < s[1].steps.size(); ++i) {
+    const double small = s[0].steps[i] * 1e9 / sizes[0];
+    const double large = s[1].steps[i] * 1e9 / sizes[1];
+    std::printf("  %-16s %12.1f %12.1f %9.2fx\n", names[i], small, large, large / small);
+  }
+  std::printf("  %-16s %12.0f %12.0f\n", "entries", sizes[0], sizes[1]);
+  std::printf("  %-16s %12.0f %12.0f\n", "peak MiB", s[0].peakMiB, s[1].peakMiB);
+  return s[0].ok && s[1].ok;
 }
 
 bool parse(int argc, char **argv, Settings &settings) {
@@ -484,20 +644,31 @@ bool parse(int argc, char **argv, Settings &settings) {
       settings.workdir = value();
     else if (arg == "--scenarios")
       settings.scenarios = value();
-    else if (arg == "--build") {
+    else if (arg == "--build" || arg == "--baseline") {
       const std::string build = value();
       const std::size_t equals = build.find('=');
-      if (equals == std::string::npos)
+      if (equals == std::string::npos || (arg == "--baseline" && settings.builds.empty()))
         return false;
-      settings.builds.emplace_back(build.substr(0, equals), build.substr(equals + 1));
+      if (arg == "--build") {
+        settings.builds.push_back({build.substr(0, equals), build.substr(equals + 1), "", ""});
+      } else {
+        settings.builds.back().baselineName = build.substr(0, equals);
+        settings.builds.back().baselineCommand = build.substr(equals + 1);
+      }
+    } else if (arg == "--scale") {
+      settings.scale = std::max(2, std::atoi(value().c_str()));
+    } else if (arg == "--shaped") {
+      settings.shapedEntries = std::stoull(value());
     } else if (arg == "--sizes") {
       settings.sizes.clear();
       std::stringstream list(value());
       for (std::string item; std::getline(list, item, ',');)
         settings.sizes.push_back(std::stoull(item));
     } else {
-      std::fprintf(stderr, "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDW] "
-                           "[--sizes N,N,...] [--build NAME=COMMAND]...\n");
+      std::fprintf(stderr,
+                   "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDSW] "
+                   "[--sizes N,N,...] [--shaped N] [--scale N] "
+                   "[--build NAME=COMMAND [--baseline NAME=COMMAND]]...\n");
       return false;
     }
   }
@@ -513,7 +684,7 @@ int main(int argc, char **argv) {
   fs::create_directories(settings.workdir);
   const std::string real = settings.workdir + "/real-words.txt";
   bool ok = true;
-  if (settings.scenarios.find_first_of("ABDW") != std::string::npos) {
+  if (settings.scenarios.find_first_of("ABDSW") != std::string::npos) {
     std::string error;
     if (!fs::exists(real) &&
         !lexorn::bench::writeRealWorkload(settings.lists, settings.extraDraws, real, error)) {
@@ -526,6 +697,8 @@ int main(int argc, char **argv) {
       ok = scenarioAB(settings, real, true) && ok;
     if (settings.scenarios.find('D') != std::string::npos)
       ok = scenarioD(settings, real) && ok;
+    if (settings.scenarios.find('S') != std::string::npos)
+      ok = scenarioS(settings, real) && ok;
     if (settings.scenarios.find('W') != std::string::npos && !settings.builds.empty())
       ok = scenarioW(settings, real) && ok;
   }

@@ -1,6 +1,7 @@
-// lexorn_timing_host: scenario A (load, sort, unique, write all) as a host
-// drives the library it loads at run time, and the textbook build on the
-// same file, each timed in this one process.  It is built for every target
+// lexorn_timing_host: scenario A (load, sort, unique, write all) and the
+// step that scenario B adds (a.ini to z.ini) as a host drives the library
+// it loads at run time, and the textbook build on the same file, each timed
+// in this one process.  It is built for every target
 // the library has, so that the benchmark can set 32-bit and 64-bit builds,
 // Linux and Windows, side by side on one workload.
 //
@@ -8,7 +9,8 @@
 //
 // Prints one line per build: its name, then the median seconds of RUNS runs
 // (TEXTBOOK_RUNS for the textbook build, RUNS by default; none with 0) for
-// each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini.
+// each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini, and the
+// files of one letter each, OUTDIR/lexorn-a.ini to OUTDIR/textbook-z.ini.
 
 #include "lexorn.h"
 #include "textbook.h"
@@ -73,11 +75,12 @@ double seconds() {
 }
 
 struct Steps {
-  std::vector<double> load, sort, unique, write;
+  std::vector<double> load, sort, unique, write, letters;
 };
 
 template <typename List>
-bool runOnce(List &list, const char *words, const std::string &out, Steps &steps) {
+bool runOnce(List &list, const char *words, const std::string &out, const char *name,
+             Steps &steps) {
   double start = seconds();
   bool ok = list.appendFromFile(words) == 1;
   double end = seconds();
@@ -91,8 +94,16 @@ bool runOnce(List &list, const char *words, const std::string &out, Steps &steps
   end = seconds();
   steps.unique.push_back(end - start);
   start = end;
-  ok = list.makeLexorn(out.c_str(), "") > 0 && ok;
-  steps.write.push_back(seconds() - start);
+  ok = list.makeLexorn((out + "/" + name + ".ini").c_str(), "") > 0 && ok;
+  end = seconds();
+  steps.write.push_back(end - start);
+  start = end;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const char prefix[2] = {c, 0};
+    const std::string path = out + "/" + name + "-" + prefix + ".ini";
+    ok = list.makeLexorn(path.c_str(), prefix) >= 0 && ok;
+  }
+  steps.letters.push_back(seconds() - start);
   return ok;
 }
 
@@ -113,8 +124,8 @@ double median(std::vector<double> values) {
 }
 
 void print(const char *name, const Steps &steps) {
-  std::printf("%s %.4f %.4f %.4f %.4f\n", name, median(steps.load), median(steps.sort),
-              median(steps.unique), median(steps.write));
+  std::printf("%s %.4f %.4f %.4f %.4f %.4f\n", name, median(steps.load), median(steps.sort),
+              median(steps.unique), median(steps.write), median(steps.letters));
 }
 
 } // namespace
@@ -137,12 +148,12 @@ int main(int argc, char **argv) {
   Steps lexorn, textbook;
   for (int run = 0; run < runs; ++run) {
     LibraryList list{loaded};
-    ok = runOnce(list, argv[2], out + "/lexorn.ini", lexorn) && ok;
+    ok = runOnce(list, argv[2], out, "lexorn", lexorn) && ok;
     loaded.clear();
   }
   for (int run = 0; run < textbookRuns; ++run) {
     lexorn::bench::TextbookWordList list;
-    ok = runOnce(list, argv[2], out + "/textbook.ini", textbook) && ok;
+    ok = runOnce(list, argv[2], out, "textbook", textbook) && ok;
     list.clear();
   }
   print("lexorn", lexorn);

@@ -32,4 +32,15 @@ bool writeRealWorkload(const std::vector<std::string> &lists, std::uint64_t extr
 // three repeating an earlier word), for runs at chosen sizes.
 bool writeSyntheticWorkload(std::uint64_t lines, const std::string &path, std::string &error);
 
+// Lists of `lines` entries whose leading bytes are few, for the sort's hard
+// cases: "heavy" (nine in ten start with one pair of bytes), "equal" (one
+// entry throughout), "prefix" (URLs that share their first 30 bytes) and
+// "tiny" (entries of 0 to 2 bytes).  Returns false for another shape.
+bool writeShapedWorkload(const std::string &shape, std::uint64_t lines, const std::string &path,
+                         std::string &error);
+
+// `copies` copies of the file at `from`, one after the other.
+bool writeRepeated(const std::string &from, int copies, const std::string &path,
+                   std::string &error);
+
 } // namespace lexorn::bench

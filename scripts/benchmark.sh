@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
 # Builds the benchmark in Release and runs it on real word lists: Debian's
 # wamerican-insane, wfrench, wngerman and wpolish, installed when missing.
-# Arguments go to the benchmark program (for example --runs 5, --scenarios A).
+# Arguments go to the benchmark program (for example --runs 5, --scenarios A),
+# except --against REV.
 # Scenario W (--scenarios W) also builds the timing host for 32-bit x86 Linux
 # and, where mingw-w64 and Wine are found, for 32-bit and 64-bit Windows, and
 # sets them beside the 64-bit Linux build.
+# --against REV builds the library of the git revision REV too, 64-bit and
+# 32-bit Linux, in a worktree below build/, with this checkout's timing host,
+# as the baseline of the 64-bit and 32-bit Linux builds in scenarios W and C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+against=""
+arguments=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--against" ]; then
+    against=${2:?--against needs a revision}
+    shift 2
+  else
+    arguments+=("$1")
+    shift
+  fi
+done
+set -- "${arguments[@]}"
 
 missing=()
 for package in wamerican-insane wfrench wngerman wpolish; do
@@ -25,14 +42,40 @@ build=build/benchmark
 cmake -S . -B "$build" "${options[@]}"
 cmake --build "$build" -j "$jobs" --target lexorn_benchmark lexorn_timing_host
 
+here=$PWD
+# The baseline's timing hosts, 64-bit and 32-bit, as the benchmark runs them.
+baseline64=()
+baseline32=()
+if [ -n "$against" ]; then
+  tree=build/baseline-tree
+  rm -rf "$tree"
+  git worktree prune
+  git worktree add --detach -f "$tree" "$against" >/dev/null
+  # The baseline's library, timed by this checkout's timing host.
+  rm -rf "$tree/bench"
+  cp -r bench "$tree/bench"
+  for arch in x86_64 i686; do
+    dir=$here/build/baseline-$arch
+    toolchain=()
+    [ "$arch" = "i686" ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE=$here/$tree/cmake/toolchains/linux-i686.cmake)
+    cmake -S "$tree" -B "$dir" "${options[@]}" "${toolchain[@]}"
+    cmake --build "$dir" -j "$jobs" --target lexorn_timing_host
+  done
+  git worktree remove --force "$tree"
+  name=$(git rev-parse --short "$against")
+  baseline64=(--baseline "x86_64 $name=$here/build/baseline-x86_64/bin/lexorn_timing_host $here/build/baseline-x86_64/lib/liblexorn.so")
+  baseline32=(--baseline "i686 $name=$here/build/baseline-i686/bin/lexorn_timing_host $here/build/baseline-i686/lib/liblexorn.so")
+fi
+
 builds=()
+if [[ " $* " == *" --scenarios "*W* || ${#baseline64[@]} -ne 0 ]]; then
+  builds+=(--build "x86_64=$here/$build/bin/lexorn_timing_host $here/$build/lib/liblexorn.so" "${baseline64[@]}")
+fi
 if [[ " $* " == *" --scenarios "*W* ]]; then
-  here=$PWD
-  builds+=(--build "x86_64=$here/$build/bin/lexorn_timing_host $here/$build/lib/liblexorn.so")
   cmake -S . -B build/benchmark-x86 "${options[@]}" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-i686.cmake
   cmake --build build/benchmark-x86 -j "$jobs" --target lexorn_timing_host
-  builds+=(--build "i686=$here/build/benchmark-x86/bin/lexorn_timing_host $here/build/benchmark-x86/lib/liblexorn.so")
+  builds+=(--build "i686=$here/build/benchmark-x86/bin/lexorn_timing_host $here/build/benchmark-x86/lib/liblexorn.so" "${baseline32[@]}")
   if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
     export WINEPREFIX="$here/build/wine" WINEDEBUG=-all
     [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }

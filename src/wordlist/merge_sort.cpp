@@ -119,6 +119,12 @@ public:
     Node *cursor = chain;
     while (cursor != nullptr)
       push(sortRun(cursor, runLength_, runItems_, runSpare_), 0);
+    finish();
+  }
+
+  void add(Node *run) { push(run, 0); }
+
+  void finish() {
     // Merge from the back, where the runs are newest, so that every merge
     // takes neighbouring runs and equal entries keep their order.
     while (pendingCount_ > fanIn_) {
@@ -253,5 +259,10 @@ void mergeSort(Node *chain, const ListTuning &tuning, SortedOrder &out) {
   if (chain != nullptr)
     MergeSort(tuning, out).run(chain);
 }
+
+// The runs wait in the merge sort's own static scratch.
+void RunMerger::add(Node *run) { MergeSort(tuning_, out_).add(run); }
+
+void RunMerger::finish() { MergeSort(tuning_, out_).finish(); }
 
 } // namespace lexorn

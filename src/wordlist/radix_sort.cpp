@@ -20,8 +20,9 @@
 //      the first bit where its keys differ.  Ties go on to the next eight
 //      bytes, then a few times to the nodes, then to plain comparisons.
 //    - A larger bucket is dealt again, by its third and fourth bytes, which
-//      turns its order back round, so that the scratch sorts stay in cache;
-//      a part larger than the scratch is merge sorted.
+//      turns its order back round, so that the scratch sorts stay in cache.
+//      A part larger than the scratch is sorted there a scratch-full at a
+//      time, and the sorted runs are merged.
 // 3. Every node is handed to SortedOrder in the final order, which gives it
 //    both neighbours and records the segments.
 //
@@ -260,17 +261,32 @@ private:
       sortAndHandOver(count, 4);
       return;
     }
-    Node *head = nullptr;
-    Node *tail = nullptr;
+    // Larger than the scratch: sorted a scratch-full at a time into runs,
+    // which the merge sort's tree of losers then merges.
+    RunMerger runs(mergeTuning_, out_);
+    std::size_t k = 0;
     unwind(bucket, count, [&](Node *node) {
-      if (tail == nullptr)
-        head = node;
-      else
-        tail->setChainNext(node);
-      tail = node;
+      gather(k++, node, 4);
+      if (k == capacity_) {
+        runs.add(sortIntoRun(k, 4));
+        k = 0;
+      }
     });
-    tail->setChainNext(nullptr);
-    mergeSort(head, mergeTuning_, out_);
+    if (k != 0)
+      runs.add(sortIntoRun(k, 4));
+    runs.finish();
+  }
+
+  // Sorts the first `count` items as sortAndHandOver() does, but links
+  // their nodes into a null-terminated run instead.
+  Node *sortIntoRun(std::size_t count, std::size_t offset) {
+    sortItems(items_, spare_, count, offset, true, keyReloads_, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kHandOverAhead < count)
+        prefetchForWrite(nodes_[items_[i + kHandOverAhead].index]);
+      nodes_[items_[i].index]->setChainNext(i + 1 < count ? nodes_[items_[i + 1].index] : nullptr);
+    }
+    return nodes_[items_[0].index];
   }
 
   // Sorts the first `count` items, whose entries agree on their first
