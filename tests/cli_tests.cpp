@@ -82,8 +82,21 @@ ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   DWORD status = static_cast<DWORD>(-1);
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.path().c_str(),
-                     &startup, &process)) {
+  // Under Wine a start now and then fails while many tests run at once;
+  // the program itself has not run then, so it is started again.
+  bool started = false;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             dir.path().c_str(), &startup, &process) != 0;
+    if (!started) {
+      startError = GetLastError();
+      Sleep(200);
+    }
+  }
+  if (!started)
+    ADD_FAILURE() << "cannot start " << commandLine << ": error " << startError;
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);

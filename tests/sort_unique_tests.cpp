@@ -84,6 +84,12 @@ const OrderCase kOrderCases[] = {
      {std::string(17, '\xff'), std::string(16, '\xff'), "a", std::string(15, '\xff'),
       std::string(16, '\xff')},
      {"a", std::string(15, '\xff'), std::string(16, '\xff'), std::string(17, '\xff')}},
+    // Keys that differ in every bit, the highest one first.
+    {"KeysDifferInEveryBit",
+     {std::string(9, '\xff'), "", std::string(8, '\xff'), "\x01"},
+     {"", "\x01", std::string(8, '\xff'), std::string(9, '\xff')},
+     {std::string(9, '\xff'), "", std::string(8, '\xff'), "\x01"},
+     {"", "\x01", std::string(8, '\xff'), std::string(9, '\xff')}},
     {"LineFeedsAndSpaces",
      {"b\nx", " a", "b\n", "\t"},
      {"\t", " a", "b\n", "b\nx"},

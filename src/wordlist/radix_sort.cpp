@@ -45,8 +45,12 @@ constexpr std::size_t kStripes = 16;
 constexpr std::size_t kStripeMask = kStripes - 1;
 constexpr std::size_t kBuckets = 65536;
 constexpr std::size_t kMaxKeyReloads = 8;
-// Levels of the radix sort, each taking at least five bits of a key; a
-// stretch still tied so deep is sorted by comparison.
+// A digit of the radix sort has between kMinDigitBits and kMaxDigitBits
+// bits, about as many values as the stretch it sorts has items.  Each level
+// takes one; a stretch still tied after kMaxDepth levels, across all its
+// keys, is sorted by comparison.
+constexpr unsigned kMinDigitBits = 5;
+constexpr unsigned kMaxDigitBits = 11;
 constexpr std::size_t kMaxDepth = 40;
 // How far ahead of loading a tied node's next key it is asked for.
 constexpr std::size_t kTieAhead = 8;
@@ -148,12 +152,6 @@ struct BucketTables {
   BucketTable second;
 };
 
-// A digit has between kMinDigitBits and kMaxDigitBits bits, and each level
-// of the radix sort takes one, so a key of 64 bits lasts kMaxDepth levels.
-constexpr unsigned kMinDigitBits = 5;
-constexpr unsigned kMaxDigitBits = 11;
-using DigitCounts = std::uint32_t[std::size_t{1} << kMaxDigitBits];
-
 class RadixSort {
 public:
   RadixSort(WordList &list, SortedOrder &out) : list_(list), out_(out) {
@@ -200,17 +198,19 @@ public:
 
 private:
   // One block: the bucket tables where the list needs them, the radix
-  // counts of every depth, and two arrays of `capacity_` items.
+  // counts of every depth, as many as the widest digit for `capacity_`
+  // items needs, and the arrays of `capacity_` items.
   bool reserve(bool fits) {
     const std::size_t tableBytes = fits ? 0 : sizeof(BucketTables);
-    const std::size_t countBytes = kMaxDepth * sizeof(DigitCounts);
+    digitValues_ = std::size_t{1} << digitBits(capacity_);
+    const std::size_t countBytes = kMaxDepth * digitValues_ * sizeof(std::uint32_t);
     const std::size_t slotBytes = 2 * sizeof(Item) + sizeof(Node *) + sizeof(std::uint64_t);
     block_ = allocateBytes(tableBytes + countBytes + capacity_ * slotBytes);
     if (block_ == nullptr)
       return false;
     char *at = static_cast<char *>(block_);
     tables_ = fits ? nullptr : reinterpret_cast<BucketTables *>(at);
-    digitCounts_ = reinterpret_cast<DigitCounts *>(at + tableBytes);
+    digitCounts_ = reinterpret_cast<std::uint32_t *>(at + tableBytes);
     std::memset(digitCounts_, 0, countBytes);
     // The widest arrays first, so that every array is aligned for its type.
     nodes_ = reinterpret_cast<Node **>(at + tableBytes + countBytes);
@@ -332,10 +332,10 @@ private:
       }
       const std::uint64_t differing = all ^ any;
       if (differing != 0 && depth < kMaxDepth) {
-        scatterByDigit(items, spare, count, leadingZeros(differing), depth);
+        scatterByDigit(items, spare, count, differing, depth);
         // Each part on its own, from the spare array, with the counts still
         // telling their sizes.
-        std::uint32_t *counts = digitCounts_[depth];
+        std::uint32_t *counts = (digitCounts_ + depth * digitValues_);
         std::size_t begin = 0;
         for (unsigned v = low_[depth]; v <= high_[depth]; ++v) {
           const std::size_t part = counts[v];
@@ -385,21 +385,43 @@ private:
       std::memcpy(spare, items, count * sizeof(Item));
   }
 
+  // The width of the digit for a stretch of `count` items.
+  static unsigned digitBits(std::size_t count) {
+    const unsigned bits = count == 0 ? 0 : 64 - leadingZeros(count);
+    return bits < kMinDigitBits ? kMinDigitBits : bits > kMaxDigitBits ? kMaxDigitBits : bits;
+  }
+
   // One level of the radix sort: a stable scatter of the items into the
-  // spare array by the digit of about as many values as there are items,
-  // from bit `lead` of the keys on.  Leaves in digitCounts_[depth], low_
+  // spare array by a digit of about as many values as there are items, from
+  // the first of the `differing` bits of their keys on.  Leaves in the counts of `depth`, low_
   // and high_ how many items took each digit.
-  void scatterByDigit(Item *items, Item *spare, std::size_t count, unsigned lead,
+  void scatterByDigit(Item *items, Item *spare, std::size_t count, std::uint64_t differing,
                       std::size_t depth) {
-    unsigned bits = 64 - leadingZeros(count);
-    bits = bits < kMinDigitBits ? kMinDigitBits : bits > kMaxDigitBits ? kMaxDigitBits : bits;
-    const unsigned drop = 64 - bits;
-    auto digitOf = [lead, drop](const Item &item) {
-      return static_cast<unsigned>((item.key << lead) >> drop);
+    const unsigned bits = digitBits(count);
+    // The digit's bits come from the first two runs of bits in which the
+    // keys differ, skipping the bits between them that every key shares:
+    // the high bits of each byte of text, for instance.
+    const unsigned lead = leadingZeros(differing);
+    const std::uint64_t fromLead = differing << lead;
+    unsigned first = ~fromLead == 0 ? 64 : leadingZeros(~fromLead); // the first run's length
+    first = first < bits ? first : bits;
+    unsigned second = bits - first;
+    unsigned secondLead = 0;
+    const std::uint64_t after = lead + first < 64 ? differing << (lead + first) : 0;
+    if (second == 0 || after == 0) {
+      second = 0;
+    } else {
+      secondLead = lead + first + leadingZeros(after);
+    }
+    auto digitOf = [lead, first, second, secondLead](const Item &item) {
+      unsigned value = static_cast<unsigned>((item.key << lead) >> (64 - first));
+      if (second != 0)
+        value = value << second | static_cast<unsigned>((item.key << secondLead) >> (64 - second));
+      return value;
     };
     // The counts of each depth stay zero between uses; only those between
     // the lowest and the highest digit seen are touched.
-    std::uint32_t *counts = digitCounts_[depth];
+    std::uint32_t *counts = (digitCounts_ + depth * digitValues_);
     unsigned low = ~0u;
     unsigned high = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -484,7 +506,8 @@ private:
   ListTuning mergeTuning_;
   void *block_ = nullptr;
   BucketTables *tables_ = nullptr;
-  DigitCounts *digitCounts_ = nullptr;
+  std::uint32_t *digitCounts_ = nullptr; // kMaxDepth rows of digitValues_ counts
+  std::size_t digitValues_ = 0;
   std::uint32_t digitStarts_[std::size_t{1} << kMaxDigitBits]; // for one scatter at a time
   unsigned low_[kMaxDepth];  // the lowest digit of each depth's scatter
   unsigned high_[kMaxDepth]; // and the highest
