@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -65,7 +66,18 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
   for (int round = 0; round < 3; ++round) {
     ::clear();
     appendUnsorted(count);
-    std::thread sorter([] { ::sort(); });
+    // A plain POSIX thread: std::thread's state on the heap would be held
+    // only by a thread that the child does not have, and count as lost
+    // under valgrind whenever the fork catches it in a register.
+    pthread_t sorter;
+    ASSERT_EQ(pthread_create(
+                  &sorter, nullptr,
+                  [](void *) -> void * {
+                    ::sort();
+                    return nullptr;
+                  },
+                  nullptr),
+              0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -80,7 +92,7 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
 #endif
       _exit(whole ? 0 : 1);
     }
-    sorter.join();
+    pthread_join(sorter, nullptr);
     EXPECT_EQ(exitStatusOf(child), 0) << "round " << round;
   }
   ::clear();
