@@ -365,7 +365,9 @@ bool scenarioCShapes(const Settings &settings) {
       !settings.builds.empty() && !settings.builds.front().baselineCommand.empty();
   std::printf("\n  %llu entries of each shape, ns per entry%s\n",
               static_cast<unsigned long long>(settings.shapedEntries),
-              withBaseline ? (", and against " + settings.builds.front().baselineName).c_str()
+              withBaseline ? (", through the timing hosts of " + settings.builds.front().name +
+                              " and " + settings.builds.front().baselineName + " in turn")
+                                 .c_str()
                            : "");
   std::printf("  %-8s %8s %8s %8s %8s %10s %10s %10s\n", "shape", "load", "sort", "unique", "write",
               "sort vs", "unique vs", "write vs");
@@ -379,35 +381,48 @@ bool scenarioCShapes(const Settings &settings) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return false;
     }
-    const std::string out = freshDir(settings.workdir + "/C");
-    const Summary s = measure(settings.runs, [&] {
-      return inChild([&](Steps &steps) {
-        LexornLibrary list;
-        return runOperations(list, input, out, false, steps);
-      });
-    });
-    ok = ok && s.ok;
-    const double perEntry = 1e9 / static_cast<double>(settings.shapedEntries);
-    std::printf("  %-8s %8.1f %8.1f %8.1f %8.1f", shape, s.steps[0] * perEntry,
-                s.steps[1] * perEntry, s.steps[2] * perEntry, s.steps[3] * perEntry);
+    // Seconds per step, medians: this build's, then the baseline's.
+    std::vector<double> steps[2][kHostSteps];
+    const std::string out[2] = {freshDir(settings.workdir + "/C"),
+                                freshDir(settings.workdir + "/C-baseline")};
     if (withBaseline) {
-      const std::string baselineOut = freshDir(settings.workdir + "/C-baseline");
-      std::vector<double> steps[kHostSteps];
+      // Both through their timing hosts, taking turns, measured alike.
+      const std::string hosts[2] = {settings.builds.front().command,
+                                    settings.builds.front().baselineCommand};
       for (int run = 0; run < settings.runs && ok; ++run) {
-        double lexorn[kHostSteps] = {};
-        double textbook[kHostSteps] = {};
-        ok = runTimingHost(settings.builds.front().baselineCommand, input, baselineOut, 1, 0,
-                           lexorn, textbook);
-        for (int step = 0; step < kHostSteps; ++step)
-          steps[step].push_back(lexorn[step]);
+        for (int k = 0; k < 2 && ok; ++k) {
+          double lexorn[kHostSteps] = {};
+          double textbook[kHostSteps] = {};
+          ok = runTimingHost(hosts[k], input, out[k], 1, 0, lexorn, textbook);
+          for (int step = 0; step < kHostSteps; ++step)
+            steps[k][step].push_back(lexorn[step]);
+        }
       }
-      if (ok && readAll(out + "/all.ini") != readAll(baselineOut + "/lexorn.ini")) {
+      if (ok && readAll(out[0] + "/lexorn.ini") != readAll(out[1] + "/lexorn.ini")) {
         std::fprintf(stderr, "lexorn_benchmark: the %s list is written differently\n", shape);
         ok = false;
       }
-      std::printf(" %9.2fx %9.2fx %9.2fx", s.steps[1] / median(steps[1]),
-                  s.steps[2] / median(steps[2]), s.steps[3] / median(steps[3]));
+    } else {
+      const Summary s = measure(settings.runs, [&] {
+        return inChild([&](Steps &run) {
+          LexornLibrary list;
+          return runOperations(list, input, out[0], false, run);
+        });
+      });
+      ok = ok && s.ok;
+      for (std::size_t step = 0; step < 4 && step < s.steps.size(); ++step)
+        steps[0][step].push_back(s.steps[step]);
     }
+    if (!ok)
+      return false;
+    const double perEntry = 1e9 / static_cast<double>(settings.shapedEntries);
+    std::printf("  %-8s %8.1f %8.1f %8.1f %8.1f", shape, median(steps[0][0]) * perEntry,
+                median(steps[0][1]) * perEntry, median(steps[0][2]) * perEntry,
+                median(steps[0][3]) * perEntry);
+    if (withBaseline)
+      std::printf(" %9.2fx %9.2fx %9.2fx", median(steps[0][1]) / median(steps[1][1]),
+                  median(steps[0][2]) / median(steps[1][2]),
+                  median(steps[0][3]) / median(steps[1][3]));
     std::printf("\n");
   }
   return ok;
