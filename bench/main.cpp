@@ -331,14 +331,16 @@ bool scenarioAB(const Settings &settings, const std::string &input, bool perLett
 // The steps the timing host times: scenario A's four, then a.ini to z.ini.
 constexpr int kHostSteps = 5;
 
-// Runs one build's timing host once: `runs` runs of the library, then
-// `textbookRuns` of the textbook build, writing into `out`.  Fills `lexorn`
-// and `textbook` with the seconds of each step.
+using HostSteps = std::vector<double>[kHostSteps];
+
+// Runs one build's timing host once: one run of the library, then
+// `textbookRuns` of the textbook build, writing into `out`.  Adds the
+// library's seconds of each step to `lexorn`, and fills `textbook` with the
+// textbook build's.
 bool runTimingHost(const std::string &host, const std::string &input, const std::string &out,
-                   int runs, int textbookRuns, double lexorn[kHostSteps],
-                   double textbook[kHostSteps]) {
-  const std::string command = host + " " + shellQuoted(input) + " " + shellQuoted(out) + " " +
-                              std::to_string(runs) + " " + std::to_string(textbookRuns);
+                   int textbookRuns, HostSteps &lexorn, double textbook[kHostSteps]) {
+  const std::string command = host + " " + shellQuoted(input) + " " + shellQuoted(out) + " 1 " +
+                              std::to_string(textbookRuns);
   std::FILE *pipe = popen(command.c_str(), "r");
   char line[256];
   int lines = 0;
@@ -348,8 +350,12 @@ bool runTimingHost(const std::string &host, const std::string &input, const std:
     if (std::sscanf(line, "%15s %lf %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3], &t[4]) !=
         1 + kHostSteps)
       continue;
-    double *into = std::string(kind) == "lexorn" ? lexorn : textbook;
-    std::copy(t, t + kHostSteps, into);
+    if (std::string(kind) == "lexorn") {
+      for (int step = 0; step < kHostSteps; ++step)
+        lexorn[step].push_back(t[step]);
+    } else {
+      std::copy(t, t + kHostSteps, textbook);
+    }
     ++lines;
   }
   const bool ran = pipe != nullptr && pclose(pipe) == 0 && lines == 1 + (textbookRuns > 0);
@@ -381,8 +387,8 @@ bool scenarioCShapes(const Settings &settings) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return false;
     }
-    // Seconds per step, medians: this build's, then the baseline's.
-    std::vector<double> steps[2][kHostSteps];
+    // Seconds per step: this build's, then the baseline's.
+    HostSteps steps[2];
     const std::string out[2] = {freshDir(settings.workdir + "/C"),
                                 freshDir(settings.workdir + "/C-baseline")};
     if (withBaseline) {
@@ -391,11 +397,8 @@ bool scenarioCShapes(const Settings &settings) {
                                     settings.builds.front().baselineCommand};
       for (int run = 0; run < settings.runs && ok; ++run) {
         for (int k = 0; k < 2 && ok; ++k) {
-          double lexorn[kHostSteps] = {};
           double textbook[kHostSteps] = {};
-          ok = runTimingHost(hosts[k], input, out[k], 1, 0, lexorn, textbook);
-          for (int step = 0; step < kHostSteps; ++step)
-            steps[k][step].push_back(lexorn[step]);
+          ok = runTimingHost(hosts[k], input, out[k], 0, steps[k], textbook);
         }
       }
       if (ok && readAll(out[0] + "/lexorn.ini") != readAll(out[1] + "/lexorn.ini")) {
@@ -525,7 +528,7 @@ bool scenarioW(const Settings &settings, const std::string &input) {
     std::string command;
     std::string out;
     int builtOn = -1; // for a baseline, the row of its build
-    std::vector<double> lexorn[kHostSteps];
+    HostSteps lexorn;
     double textbook[kHostSteps] = {};
   };
   std::vector<Row> rows;
@@ -543,13 +546,9 @@ bool scenarioW(const Settings &settings, const std::string &input) {
   for (std::size_t i = 0; i < rows.size(); ++i)
     rows[i].out = freshDir(settings.workdir + "/W/" + std::to_string(i));
   for (int round = 0; round < settings.runs && ok; ++round) {
-    for (std::size_t i = 0; i < rows.size() && ok; ++i) {
-      double lexorn[kHostSteps] = {};
-      ok = runTimingHost(rows[i].command, input, rows[i].out, 1, round == 0 ? 1 : 0, lexorn,
+    for (std::size_t i = 0; i < rows.size() && ok; ++i)
+      ok = runTimingHost(rows[i].command, input, rows[i].out, round == 0 ? 1 : 0, rows[i].lexorn,
                          rows[i].textbook);
-      for (int step = 0; step < kHostSteps; ++step)
-        rows[i].lexorn[step].push_back(lexorn[step]);
-    }
   }
   for (const Row &row : rows) {
     std::string difference;

@@ -59,18 +59,6 @@ private:
   __m128i biased_;
 };
 #else
-// Bytes 8 to 15 as a big-endian word, zero where the entry is shorter.
-// Reads only bytes of the entry itself.
-inline std::uint64_t secondKey(const Node *node) {
-  const std::uint32_t size = node->size();
-  if (size <= Node::kKeyBytes)
-    return 0;
-  if (size >= 2 * Node::kKeyBytes)
-    return loadBigEndian(node->data() + Node::kKeyBytes);
-  // The last eight bytes, shifted so that byte 8 comes first.
-  return loadBigEndian(node->data() + size - Node::kKeyBytes) << (8 * (2 * Node::kKeyBytes - size));
-}
-
 // As two big-endian words, which 64-bit targets hold in two registers and
 // compare faster than through vector masks.
 class LeadingBytes {
@@ -78,7 +66,7 @@ public:
   LeadingBytes() = default;
 
   static LeadingBytes of(const Node *node) {
-    return LeadingBytes(leadingKey(node), secondKey(node));
+    return LeadingBytes(leadingKey(node), keyAt(node, Node::kKeyBytes));
   }
   static LeadingBytes last() { return LeadingBytes(~std::uint64_t{0}, ~std::uint64_t{0}); }
 

@@ -84,7 +84,7 @@ struct ListCursor {
 
   Node *after() const { return node->beyond(before); }
   void advance() {
-    Node *next = node->beyond(before);
+    Node *next = after();
     before = node;
     node = next;
   }
@@ -106,6 +106,21 @@ inline std::uint64_t loadBigEndian(const char *bytes) {
 
 // The first eight bytes as an integer that orders like the bytes do.
 inline std::uint64_t leadingKey(const Node *node) { return loadBigEndian(node->data()); }
+
+// Bytes `offset` to `offset + 7` of an entry as a big-endian word, zero past
+// its end, reading only stored bytes.
+inline std::uint64_t keyAt(const Node *node, std::size_t offset) {
+  const std::size_t size = node->size();
+  const char *data = node->data();
+  if (size >= offset + 8)
+    return loadBigEndian(data + offset);
+  if (size <= offset)
+    return 0;
+  if (size >= 8)
+    return loadBigEndian(data + size - 8) << (8 * (offset + 8 - size));
+  // Every node stores eight bytes, zero past the entry.
+  return loadBigEndian(data) << (8 * offset);
+}
 
 // The leading bytes that fill a machine word, as an integer that orders like
 // them: eight on 64-bit targets, four on 32-bit ones, where a word compares

@@ -57,21 +57,6 @@ constexpr std::size_t kTieAhead = 8;
 // How far ahead of linking a node it is asked for.
 constexpr std::size_t kHandOverAhead = 16;
 
-// Bytes `offset` to `offset + 7` of an entry as a big-endian word, zero past
-// its end, reading only stored bytes.
-inline std::uint64_t keyAt(const Node *node, std::size_t offset) {
-  const std::size_t size = node->size();
-  const char *data = node->data();
-  if (size >= offset + 8)
-    return loadBigEndian(data + offset);
-  if (size <= offset)
-    return 0;
-  if (size >= 8)
-    return loadBigEndian(data + size - 8) << (8 * (offset + 8 - size));
-  // Every node stores eight bytes, zero past the entry.
-  return loadBigEndian(data) << (8 * offset);
-}
-
 // The number of zero bits above the highest one; `bits` is not zero.
 inline unsigned leadingZeros(std::uint64_t bits) {
 #if defined(__GNUC__)
@@ -107,9 +92,17 @@ struct Item {
 };
 #pragma pack(pop)
 
-// The stripes of one bucket: the head of each, and how many nodes they hold.
+// The stripes of one bucket: the head of each.
 struct Bucket {
   Node *heads[kStripes];
+
+  // Puts `node`, the bucket's k-th, in front of its stripe; the first node
+  // of a stripe ends it.
+  void push(std::size_t k, Node *node) {
+    Node *&head = heads[k & kStripeMask];
+    node->setChainNext(k < kStripes ? nullptr : head);
+    head = node;
+  }
 };
 
 struct BucketTable {
@@ -118,14 +111,7 @@ struct BucketTable {
 
   void clearCounts() { std::memset(counts, 0, sizeof counts); }
 
-  // Puts `node` in front of the stripe of its bucket that its place in the
-  // bucket names.  The first node of a stripe ends it.
-  void deal(Node *node, unsigned bucket) {
-    const std::size_t k = counts[bucket]++;
-    Node *&head = buckets[bucket].heads[k & kStripeMask];
-    node->setChainNext(k < kStripes ? nullptr : head);
-    head = node;
-  }
+  void deal(Node *node, unsigned bucket) { buckets[bucket].push(counts[bucket]++, node); }
 };
 
 // Hands over the `count` nodes of a bucket, stripe by stripe in turn, in the
@@ -162,7 +148,6 @@ public:
     insertionLength_ = tuning.insertionLength;
     dealAbove_ = tuning.dealAgainAbove < capacity_ ? tuning.dealAgainAbove : capacity_;
     keyReloads_ = tuning.keyReloads > kMaxKeyReloads ? kMaxKeyReloads : tuning.keyReloads;
-    mergeTuning_ = tuning;
   }
   RadixSort(const RadixSort &) = delete;
   RadixSort &operator=(const RadixSort &) = delete;
@@ -226,12 +211,7 @@ private:
       // Turned round through a bucket of its own, then handed over.
       Bucket reversed;
       std::size_t k = 0;
-      unwind(bucket, count, [&](Node *node) {
-        Node *&head = reversed.heads[k & kStripeMask];
-        node->setChainNext(k < kStripes ? nullptr : head);
-        head = node;
-        ++k;
-      });
+      unwind(bucket, count, [&](Node *node) { reversed.push(k++, node); });
       unwind(reversed, count, [&](Node *node) { out_.put(node); });
       return;
     }
@@ -263,7 +243,7 @@ private:
     }
     // Larger than the scratch: sorted a scratch-full at a time into runs,
     // which the merge sort's tree of losers then merges.
-    RunMerger runs(mergeTuning_, out_);
+    RunMerger runs(list_.tuning(), out_);
     std::size_t k = 0;
     unwind(bucket, count, [&](Node *node) {
       gather(k++, node, 4);
@@ -277,28 +257,35 @@ private:
     runs.finish();
   }
 
-  // Sorts the first `count` items as sortAndHandOver() does, but links
-  // their nodes into a null-terminated run instead.
-  Node *sortIntoRun(std::size_t count, std::size_t offset) {
+  // Sorts the first `count` items, whose entries agree on their first
+  // `offset` bytes, then gives `use` their nodes in order: from one array,
+  // so that the nodes are asked for well before they are written.
+  template <typename Use> void sortGathered(std::size_t count, std::size_t offset, Use &&use) {
     sortItems(items_, spare_, count, offset, true, keyReloads_, 0);
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kHandOverAhead < count)
         prefetchForWrite(nodes_[items_[i + kHandOverAhead].index]);
-      nodes_[items_[i].index]->setChainNext(i + 1 < count ? nodes_[items_[i + 1].index] : nullptr);
+      use(nodes_[items_[i].index]);
     }
-    return nodes_[items_[0].index];
   }
 
-  // Sorts the first `count` items, whose entries agree on their first
-  // `offset` bytes, then hands their nodes over in order: from one array, so
-  // that the nodes are asked for well before they are linked.
   void sortAndHandOver(std::size_t count, std::size_t offset) {
-    sortItems(items_, spare_, count, offset, true, keyReloads_, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i + kHandOverAhead < count)
-        prefetchForWrite(nodes_[items_[i + kHandOverAhead].index]);
-      out_.put(nodes_[items_[i].index]);
-    }
+    sortGathered(count, offset, [this](Node *node) { out_.put(node); });
+  }
+
+  // The same nodes linked into a null-terminated run instead.
+  Node *sortIntoRun(std::size_t count, std::size_t offset) {
+    Node *first = nullptr;
+    Node *last = nullptr;
+    sortGathered(count, offset, [&](Node *node) {
+      if (last != nullptr)
+        last->setChainNext(node);
+      else
+        first = node;
+      last = node;
+    });
+    last->setChainNext(nullptr);
+    return first;
   }
 
   // Puts a node and sixteen of its bytes from `offset` on at `index`.
@@ -335,7 +322,7 @@ private:
         scatterByDigit(items, spare, count, differing, depth);
         // Each part on its own, from the spare array, with the counts still
         // telling their sizes.
-        std::uint32_t *counts = (digitCounts_ + depth * digitValues_);
+        std::uint32_t *counts = countsOf(depth);
         std::size_t begin = 0;
         for (unsigned v = low_[depth]; v <= high_[depth]; ++v) {
           const std::size_t part = counts[v];
@@ -380,6 +367,8 @@ private:
     }
   }
 
+  std::uint32_t *countsOf(std::size_t depth) { return digitCounts_ + depth * digitValues_; }
+
   static void settle(const Item *items, Item *spare, std::size_t count, bool toSpare) {
     if (toSpare)
       std::memcpy(spare, items, count * sizeof(Item));
@@ -421,7 +410,7 @@ private:
     };
     // The counts of each depth stay zero between uses; only those between
     // the lowest and the highest digit seen are touched.
-    std::uint32_t *counts = (digitCounts_ + depth * digitValues_);
+    std::uint32_t *counts = countsOf(depth);
     unsigned low = ~0u;
     unsigned high = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -503,7 +492,6 @@ private:
   std::size_t insertionLength_;
   std::size_t dealAbove_;
   std::size_t keyReloads_;
-  ListTuning mergeTuning_;
   void *block_ = nullptr;
   BucketTables *tables_ = nullptr;
   std::uint32_t *digitCounts_ = nullptr; // kMaxDepth rows of digitValues_ counts

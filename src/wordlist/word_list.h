@@ -125,12 +125,11 @@ public:
   ListTuning &tuning() { return tuning_; }
   const ListTuning &tuning() const { return tuning_; }
 
+private:
   // LF bytes in one entry, counted only where the list holds any.
   std::size_t lineFeedsOf(const Node *node) const {
     return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size());
   }
-
-private:
   bool appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds);
   void unlink(Node *before, Node *node, Node *after);
   void release(Node *node);
