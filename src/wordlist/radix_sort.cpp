@@ -15,9 +15,11 @@
 //      in the order it came in.
 //    - A small bucket goes to the scratch: twelve-byte items of eight entry
 //      bytes and an index, with the nodes and the next eight bytes in side
-//      arrays.  An MSD radix sort orders the items in cache, each level by
-//      a digit of about as many values as the stretch has items, taken from
-//      the first bit where its keys differ.  Ties go on to the next eight
+//      arrays.  The items are sorted in cache.  A large stretch is sorted
+//      by its whole keys, last digit first; a smaller one by an MSD radix
+//      sort, each level by a digit of about as many values as the stretch
+//      has items, taken from the first bits where its keys differ; a few
+//      by insertion.  Keys that come out equal go on to the next eight
 //      bytes, then a few times to the nodes, then to plain comparisons.
 //    - A larger bucket is dealt again, by its third and fourth bytes, which
 //      turns its order back round, so that the scratch sorts stay in cache.
@@ -52,6 +54,11 @@ constexpr std::size_t kMaxKeyReloads = 8;
 constexpr unsigned kMinDigitBits = 5;
 constexpr unsigned kMaxDigitBits = 11;
 constexpr std::size_t kMaxDepth = 40;
+// A sort by whole keys takes 8-bit digits, or on larger stretches 11-bit
+// ones: six of them, with a table of counts each.
+constexpr unsigned kWideDigitBits = 11;
+constexpr std::size_t kWholeKeyCounts = (64 + kWideDigitBits - 1) / kWideDigitBits
+                                        << kWideDigitBits;
 // How far ahead of loading a tied node's next key it is asked for.
 constexpr std::size_t kTieAhead = 8;
 // How far ahead of linking a node it is asked for.
@@ -146,6 +153,8 @@ public:
     if (capacity_ > UINT32_MAX)
       capacity_ = UINT32_MAX;
     insertionLength_ = tuning.insertionLength;
+    wholeKeysFrom_ = tuning.wholeKeysFrom;
+    wideDigitsFrom_ = tuning.wideDigitsFrom;
     dealAbove_ = tuning.dealAgainAbove < capacity_ ? tuning.dealAgainAbove : capacity_;
     keyReloads_ = tuning.keyReloads > kMaxKeyReloads ? kMaxKeyReloads : tuning.keyReloads;
   }
@@ -188,7 +197,8 @@ private:
   bool reserve(bool fits) {
     const std::size_t tableBytes = fits ? 0 : sizeof(BucketTables);
     digitValues_ = std::size_t{1} << digitBits(capacity_);
-    const std::size_t countBytes = kMaxDepth * digitValues_ * sizeof(std::uint32_t);
+    const std::size_t countBytes =
+        (kMaxDepth * digitValues_ + kWholeKeyCounts) * sizeof(std::uint32_t);
     const std::size_t slotBytes = 2 * sizeof(Item) + sizeof(Node *) + sizeof(std::uint64_t);
     block_ = allocateBytes(tableBytes + countBytes + capacity_ * slotBytes);
     if (block_ == nullptr)
@@ -197,6 +207,7 @@ private:
     tables_ = fits ? nullptr : reinterpret_cast<BucketTables *>(at);
     digitCounts_ = reinterpret_cast<std::uint32_t *>(at + tableBytes);
     std::memset(digitCounts_, 0, countBytes);
+    wholeKeyCounts_ = digitCounts_ + kMaxDepth * digitValues_;
     // The widest arrays first, so that every array is aligned for its type.
     nodes_ = reinterpret_cast<Node **>(at + tableBytes + countBytes);
     nextKeys_ = reinterpret_cast<std::uint64_t *>(nodes_ + capacity_);
@@ -300,6 +311,9 @@ private:
   // key holds the entry's bytes `offset` to `offset + 7`.  The next eight
   // come from the side array where `sideKeysNext` says so, then from the
   // nodes `reloads` more times, and past that plain comparisons decide.
+  // Whole keys sort a large stretch in a few passes, whatever its keys
+  // share; the digits that skip what they share split a smaller one in
+  // fewer.
   // `spare` has room for as many items; the sorted items end up there
   // instead where `toSpare` says so, which spares the radix sort a copy back
   // at every level.
@@ -307,8 +321,19 @@ private:
                  std::size_t reloads, std::size_t depth, bool toSpare = false) {
     for (;;) {
       if (count <= insertionLength_ || count < 2) {
-        insertionSort(items, count, offset, sideKeysNext);
+        insertionSort(items, count);
+        sortTieRuns(items, spare, count, offset, sideKeysNext, reloads, depth);
         settle(items, spare, count, toSpare);
+        return;
+      }
+      if (count >= wholeKeysFrom_) {
+        Item *sorted = count >= wideDigitsFrom_
+                           ? sortByWholeKeys<kWideDigitBits>(items, spare, count)
+                           : sortByWholeKeys<8>(items, spare, count);
+        Item *other = sorted == items ? spare : items;
+        sortTieRuns(sorted, other, count, offset, sideKeysNext, reloads, depth);
+        if ((sorted == spare) != toSpare)
+          std::memcpy(other, sorted, count * sizeof(Item));
         return;
       }
       std::uint64_t all = ~std::uint64_t{0};
@@ -347,24 +372,93 @@ private:
         settle(items, spare, count, toSpare);
         return;
       }
-      offset += 8;
-      if (sideKeysNext) {
-        for (std::size_t i = 0; i < count; ++i)
-          items[i].key = nextKeys_[items[i].index];
-        sideKeysNext = false;
-      } else if (reloads != 0) {
-        --reloads;
-        for (std::size_t i = 0; i < count; ++i) {
-          if (i + kTieAhead < count)
-            prefetchNode(nodes_[items[i + kTieAhead].index], offset + 8);
-          items[i].key = keyAt(nodes_[items[i].index], offset);
-        }
-      } else {
+      if (!loadNextKeys(items, count, offset, sideKeysNext, reloads)) {
         mergeItems(items, spare, count, offset);
         settle(items, spare, count, toSpare);
         return;
       }
     }
+  }
+
+  // Items sorted by their keys: equal keys of entries that go on past them
+  // are put in order by the next bytes.
+  void sortTieRuns(Item *items, Item *spare, std::size_t count, std::size_t offset,
+                   bool sideKeysNext, std::size_t reloads, std::size_t depth) {
+    for (std::size_t i = 0; i + 1 < count;) {
+      std::size_t end = i + 1;
+      while (end < count && items[end].key == items[i].key)
+        ++end;
+      if (end - i > 1 && (items[i].key & 0xFF) != 0)
+        sortTies(items + i, spare + i, end - i, offset, sideKeysNext, reloads, depth);
+      i = end;
+    }
+  }
+
+  // A stable sort by the whole keys, a digit of kBits at a time from the
+  // last, leaving out digits that every key shares.  Gives the array that
+  // holds the result, `items` or `spare`.
+  template <unsigned kBits> Item *sortByWholeKeys(Item *items, Item *spare, std::size_t count) {
+    constexpr unsigned kDigits = (64 + kBits - 1) / kBits;
+    constexpr unsigned kValues = 1u << kBits;
+    constexpr std::uint64_t kMask = kValues - 1;
+    auto *table = reinterpret_cast<std::uint32_t(*)[kValues]>(wholeKeyCounts_);
+    std::memset(table, 0, kDigits * kValues * sizeof(std::uint32_t));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t key = items[i].key;
+      for (unsigned b = 0; b < kDigits; ++b)
+        ++table[b][(key >> (kBits * b)) & kMask];
+    }
+    Item *from = items;
+    Item *to = spare;
+    for (unsigned b = 0; b < kDigits; ++b) {
+      std::uint32_t *counts = table[b];
+      if (counts[(from[0].key >> (kBits * b)) & kMask] == count)
+        continue;
+      std::uint32_t sum = 0;
+      for (unsigned v = 0; v < kValues; ++v) {
+        const std::uint32_t here = counts[v];
+        counts[v] = sum;
+        sum += here;
+      }
+      for (std::size_t i = 0; i < count; ++i)
+        to[counts[(from[i].key >> (kBits * b)) & kMask]++] = from[i];
+      Item *swap = from;
+      from = to;
+      to = swap;
+    }
+    return from;
+  }
+
+  // Sorts items in place whose keys are all the same and go on past it.
+  void sortTies(Item *items, Item *spare, std::size_t count, std::size_t offset, bool sideKeysNext,
+                std::size_t reloads, std::size_t depth) {
+    if (loadNextKeys(items, count, offset, sideKeysNext, reloads))
+      sortItems(items, spare, count, offset, sideKeysNext, reloads, depth);
+    else
+      mergeItems(items, spare, count, offset);
+  }
+
+  // Moves the keys of items that agree on bytes up to `offset + 8` on by
+  // eight bytes: from the side array first, then from the nodes while
+  // `reloads` last.  False, with only `offset` moved, when none are left.
+  bool loadNextKeys(Item *items, std::size_t count, std::size_t &offset, bool &sideKeysNext,
+                    std::size_t &reloads) const {
+    offset += 8;
+    if (sideKeysNext) {
+      for (std::size_t i = 0; i < count; ++i)
+        items[i].key = nextKeys_[items[i].index];
+      sideKeysNext = false;
+      return true;
+    }
+    if (reloads == 0)
+      return false;
+    --reloads;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kTieAhead < count)
+        prefetchNode(nodes_[items[i + kTieAhead].index], offset + 8);
+      items[i].key = keyAt(nodes_[items[i].index], offset);
+    }
+    return true;
   }
 
   std::uint32_t *countsOf(std::size_t depth) { return digitCounts_ + depth * digitValues_; }
@@ -431,28 +525,13 @@ private:
     high_[depth] = high;
   }
 
-  // Sorts a few items as sortItems() does, by insertion.
-  void insertionSort(Item *items, std::size_t count, std::size_t offset, bool sideKeysNext) const {
-    auto less = [&](const Item &a, const Item &b) {
-      if (a.key != b.key)
-        return a.key < b.key;
-      if ((a.key & 0xFF) == 0)
-        return false;
-      if (sideKeysNext) {
-        const std::uint64_t aNext = nextKeys_[a.index];
-        const std::uint64_t bNext = nextKeys_[b.index];
-        if (aNext != bNext)
-          return aNext < bNext;
-        if ((aNext & 0xFF) == 0)
-          return false;
-        return compareFrom(nodes_[a.index], nodes_[b.index], offset + 16) < 0;
-      }
-      return compareFrom(nodes_[a.index], nodes_[b.index], offset + 8) < 0;
-    };
+  // Sorts a few items by their keys alone, by insertion, keeping equal keys
+  // in their order.
+  static void insertionSort(Item *items, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) {
       const Item item = items[i];
       std::size_t j = i;
-      for (; j > 0 && less(item, items[j - 1]); --j)
+      for (; j > 0 && item.key < items[j - 1].key; --j)
         items[j] = items[j - 1];
       items[j] = item;
     }
@@ -490,11 +569,14 @@ private:
   SortedOrder &out_;
   std::size_t capacity_;
   std::size_t insertionLength_;
+  std::size_t wholeKeysFrom_;
+  std::size_t wideDigitsFrom_;
   std::size_t dealAbove_;
   std::size_t keyReloads_;
   void *block_ = nullptr;
   BucketTables *tables_ = nullptr;
-  std::uint32_t *digitCounts_ = nullptr; // kMaxDepth rows of digitValues_ counts
+  std::uint32_t *digitCounts_ = nullptr;    // kMaxDepth rows of digitValues_ counts
+  std::uint32_t *wholeKeyCounts_ = nullptr; // kWholeKeyCounts, a table for each digit
   std::size_t digitValues_ = 0;
   std::uint32_t digitStarts_[std::size_t{1} << kMaxDigitBits]; // for one scatter at a time
   unsigned low_[kMaxDepth];  // the lowest digit of each depth's scatter

@@ -37,6 +37,8 @@ struct ListTuning {
   std::size_t bucketCapacity = 512 << 10; // entries sorted in the sort's scratch at once
   std::size_t dealAgainAbove = 16 << 10;  // buckets larger are dealt again by two more bytes
   std::size_t insertionLength = 24;       // stretches of the scratch sorted by insertion
+  std::size_t wholeKeysFrom = 512;        // stretches sorted by whole keys, last digit first
+  std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes
   std::size_t keyReloads = 4;             // times ties past a key are split by the next eight bytes
   std::size_t runLength = 8192; // merge sort: nodes sorted together in cache, at most 8192
   std::size_t fanIn = 64;       // merge sort: runs merged in one pass, at most 256
@@ -46,21 +48,24 @@ struct ListTuning {
 
   // Sizes so small that a few entries reach every path of the sort, the
   // segments and the lanes; tests and fuzz targets choose among them.
-  static ListTuning tiny() { return named(3, 2, 2, 1, 2, 3, 3, 2); }
-  static ListTuning singleNodeRuns() { return named(5, 5, 1, 0, 1, 2, 1, 1); }
-  static ListTuning unevenSizes() { return named(7, 4, 3, 2, 4, 5, 7, 3); }
-  static ListTuning manySegments() { return named(40, 9, 4, 1, 2, 2, 50, 4); }
-  static ListTuning oneSegment() { return named(2, 0, 1, 3, 2, 2, 1, 1); }
-  static ListTuning fewSegments() { return named(30, 30, 8, 2, 4, 4, 30, 4); }
+  static ListTuning tiny() { return named(3, 2, 2, 1, 3, 4, 2, 3, 3, 2); }
+  static ListTuning singleNodeRuns() { return named(5, 5, 1, 0, kNever, kNever, 1, 2, 1, 1); }
+  static ListTuning unevenSizes() { return named(7, 4, 3, 2, 5, 6, 4, 5, 7, 3); }
+  static ListTuning manySegments() { return named(40, 9, 4, 1, 6, 6, 2, 2, 50, 4); }
+  static ListTuning oneSegment() { return named(2, 0, 1, 3, 2, kNever, 2, 2, 1, 1); }
+  static ListTuning fewSegments() { return named(30, 30, 8, 2, kNever, kNever, 4, 4, 30, 4); }
   static ListTuning mergeOnly() {
-    ListTuning tuning = named(64, 16, 16, 4, 4, 5, 7, 3);
+    ListTuning tuning = named(64, 16, 16, 4, 20, 30, 4, 5, 7, 3);
     tuning.mergeSortOnly = true;
     return tuning;
   }
 
 private:
+  static constexpr std::size_t kNever = ~std::size_t{0};
+
   static ListTuning named(std::size_t bucketCapacity, std::size_t dealAgainAbove,
                           std::size_t insertionLength, std::size_t keyReloads,
+                          std::size_t wholeKeysFrom, std::size_t wideDigitsFrom,
                           std::size_t runLength, std::size_t fanIn, std::size_t segments,
                           std::size_t lanes) {
     ListTuning tuning;
@@ -68,6 +73,8 @@ private:
     tuning.dealAgainAbove = dealAgainAbove;
     tuning.insertionLength = insertionLength;
     tuning.keyReloads = keyReloads;
+    tuning.wholeKeysFrom = wholeKeysFrom;
+    tuning.wideDigitsFrom = wideDigitsFrom;
     tuning.runLength = runLength;
     tuning.fanIn = fanIn;
     tuning.segments = segments;
