@@ -15,12 +15,12 @@
 //      in the order it came in.
 //    - A small bucket goes to the scratch: twelve-byte items of eight entry
 //      bytes and an index, with the nodes and the next eight bytes in side
-//      arrays.  The items are sorted in cache.  A large stretch is sorted
-//      by its whole keys, last digit first; a smaller one by an MSD radix
-//      sort, each level by a digit of about as many values as the stretch
-//      has items, taken from the first bits where its keys differ; a few
-//      by insertion.  Keys that come out equal go on to the next eight
-//      bytes, then a few times to the nodes, then to plain comparisons.
+//      arrays.  The items are sorted in cache by an MSD radix sort, each
+//      level by a digit of about as many values as the stretch has items,
+//      taken from the first bits where its keys differ; a few by insertion.
+//      A large stretch that such a digit splits poorly, as text that shares
+//      much does, is sorted by its whole keys instead, last digit first.  Keys that come out equal
+//      go on to the next eight bytes, then a few times to the nodes, then to plain comparisons.
 //    - A larger bucket is dealt again, by its third and fourth bytes, which
 //      turns its order back round, so that the scratch sorts stay in cache.
 //      A part larger than the scratch is sorted there a scratch-full at a
@@ -54,6 +54,9 @@ constexpr std::size_t kMaxKeyReloads = 8;
 constexpr unsigned kMinDigitBits = 5;
 constexpr unsigned kMaxDigitBits = 11;
 constexpr std::size_t kMaxDepth = 40;
+// A digit whose largest part takes more than 1/kPoorSplit of a stretch
+// splits it poorly: a large stretch is then sorted by whole keys instead.
+constexpr std::size_t kPoorSplit = 16;
 // A sort by whole keys takes 8-bit digits, or on larger stretches 11-bit
 // ones: six of them, with a table of counts each.
 constexpr unsigned kWideDigitBits = 11;
@@ -312,8 +315,8 @@ private:
   // come from the side array where `sideKeysNext` says so, then from the
   // nodes `reloads` more times, and past that plain comparisons decide.
   // Whole keys sort a large stretch in a few passes, whatever its keys
-  // share; the digits that skip what they share split a smaller one in
-  // fewer.
+  // share, where the digits that skip what they share would split it
+  // poorly.
   // `spare` has room for as many items; the sorted items end up there
   // instead where `toSpare` says so, which spares the radix sort a copy back
   // at every level.
@@ -326,7 +329,17 @@ private:
         settle(items, spare, count, toSpare);
         return;
       }
-      if (count >= wholeKeysFrom_) {
+      std::uint64_t all = ~std::uint64_t{0};
+      std::uint64_t any = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        all &= items[i].key;
+        any |= items[i].key;
+      }
+      const std::uint64_t differing = all ^ any;
+      if (differing != 0 && depth < kMaxDepth &&
+          !scatterByDigit(items, spare, count, differing, depth, count >= wholeKeysFrom_)) {
+        // A digit that splits the stretch poorly, as text that shares much
+        // does: its whole keys sort it in a few passes instead.
         Item *sorted = count >= wideDigitsFrom_
                            ? sortByWholeKeys<kWideDigitBits>(items, spare, count)
                            : sortByWholeKeys<8>(items, spare, count);
@@ -336,15 +349,7 @@ private:
           std::memcpy(other, sorted, count * sizeof(Item));
         return;
       }
-      std::uint64_t all = ~std::uint64_t{0};
-      std::uint64_t any = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        all &= items[i].key;
-        any |= items[i].key;
-      }
-      const std::uint64_t differing = all ^ any;
       if (differing != 0 && depth < kMaxDepth) {
-        scatterByDigit(items, spare, count, differing, depth);
         // Each part on its own, from the spare array, with the counts still
         // telling their sizes.
         std::uint32_t *counts = countsOf(depth);
@@ -476,10 +481,12 @@ private:
 
   // One level of the radix sort: a stable scatter of the items into the
   // spare array by a digit of about as many values as there are items, from
-  // the first of the `differing` bits of their keys on.  Leaves in the counts of `depth`, low_
+  // the first of the `differing` bits of their keys on.  Where `mayDecline`
+  // says so, a digit that splits them poorly is declined: false, with
+  // nothing moved.  Leaves in the counts of `depth`, low_
   // and high_ how many items took each digit.
-  void scatterByDigit(Item *items, Item *spare, std::size_t count, std::uint64_t differing,
-                      std::size_t depth) {
+  bool scatterByDigit(Item *items, Item *spare, std::size_t count, std::uint64_t differing,
+                      std::size_t depth, bool mayDecline) {
     const unsigned bits = digitBits(count);
     // The digit's bits come from the first two runs of bits in which the
     // keys differ, skipping the bits between them that every key shares:
@@ -515,14 +522,21 @@ private:
     }
     std::uint32_t *starts = digitStarts_;
     std::uint32_t sum = 0;
+    std::uint32_t largest = 0;
     for (unsigned v = low; v <= high; ++v) {
       starts[v] = sum;
       sum += counts[v];
+      largest = counts[v] > largest ? counts[v] : largest;
+    }
+    if (mayDecline && largest > count / kPoorSplit) {
+      std::memset(counts + low, 0, (high - low + 1) * sizeof(std::uint32_t));
+      return false;
     }
     for (std::size_t i = 0; i < count; ++i)
       spare[starts[digitOf(items[i])]++] = items[i];
     low_[depth] = low;
     high_[depth] = high;
+    return true;
   }
 
   // Sorts a few items by their keys alone, by insertion, keeping equal keys

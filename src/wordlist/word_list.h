@@ -37,7 +37,7 @@ struct ListTuning {
   std::size_t bucketCapacity = 512 << 10; // entries sorted in the sort's scratch at once
   std::size_t dealAgainAbove = 16 << 10;  // buckets larger are dealt again by two more bytes
   std::size_t insertionLength = 24;       // stretches of the scratch sorted by insertion
-  std::size_t wholeKeysFrom = 512;        // stretches sorted by whole keys, last digit first
+  std::size_t wholeKeysFrom = 512;        // stretches split poorly: by whole keys, last digit first
   std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes
   std::size_t keyReloads = 4;             // times ties past a key are split by the next eight bytes
   std::size_t runLength = 8192; // merge sort: nodes sorted together in cache, at most 8192
