@@ -336,20 +336,19 @@ private:
         any |= items[i].key;
       }
       const std::uint64_t differing = all ^ any;
-      if (differing != 0 && depth < kMaxDepth &&
-          !scatterByDigit(items, spare, count, differing, depth, count >= wholeKeysFrom_)) {
-        // A digit that splits the stretch poorly, as text that shares much
-        // does: its whole keys sort it in a few passes instead.
-        Item *sorted = count >= wideDigitsFrom_
-                           ? sortByWholeKeys<kWideDigitBits>(items, spare, count)
-                           : sortByWholeKeys<8>(items, spare, count);
-        Item *other = sorted == items ? spare : items;
-        sortTieRuns(sorted, other, count, offset, sideKeysNext, reloads, depth);
-        if ((sorted == spare) != toSpare)
-          std::memcpy(other, sorted, count * sizeof(Item));
-        return;
-      }
       if (differing != 0 && depth < kMaxDepth) {
+        if (!scatterByDigit(items, spare, count, differing, depth, count >= wholeKeysFrom_)) {
+          // A digit that splits the stretch poorly, as text that shares
+          // much does: its whole keys sort it in a few passes instead.
+          Item *sorted = count >= wideDigitsFrom_
+                             ? sortByWholeKeys<kWideDigitBits>(items, spare, count)
+                             : sortByWholeKeys<8>(items, spare, count);
+          Item *other = sorted == items ? spare : items;
+          sortTieRuns(sorted, other, count, offset, sideKeysNext, reloads, depth);
+          if ((sorted == spare) != toSpare)
+            std::memcpy(other, sorted, count * sizeof(Item));
+          return;
+        }
         // Each part on its own, from the spare array, with the counts still
         // telling their sizes.
         std::uint32_t *counts = countsOf(depth);
@@ -483,8 +482,8 @@ private:
   // spare array by a digit of about as many values as there are items, from
   // the first of the `differing` bits of their keys on.  Where `mayDecline`
   // says so, a digit that splits them poorly is declined: false, with
-  // nothing moved.  Leaves in the counts of `depth`, low_
-  // and high_ how many items took each digit.
+  // nothing moved.  Otherwise leaves in the counts of `depth`, low_ and
+  // high_ how many items took each digit.
   bool scatterByDigit(Item *items, Item *spare, std::size_t count, std::uint64_t differing,
                       std::size_t depth, bool mayDecline) {
     const unsigned bits = digitBits(count);
