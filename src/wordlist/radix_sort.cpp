@@ -54,14 +54,17 @@ constexpr std::size_t kMaxKeyReloads = 8;
 constexpr unsigned kMinDigitBits = 5;
 constexpr unsigned kMaxDigitBits = 11;
 constexpr std::size_t kMaxDepth = 40;
+constexpr std::size_t kMostDigitValues = std::size_t{1} << kMaxDigitBits;
 // A digit whose largest part takes more than 1/kPoorSplit of a stretch
 // splits it poorly: a large stretch is then sorted by whole keys instead.
 constexpr std::size_t kPoorSplit = 16;
 // A sort by whole keys takes 8-bit digits, or on larger stretches 11-bit
-// ones: six of them, with a table of counts each.
+// ones: six of them, three in each 32-bit half of the key, with a table of
+// counts each.
 constexpr unsigned kWideDigitBits = 11;
-constexpr std::size_t kWholeKeyCounts = (64 + kWideDigitBits - 1) / kWideDigitBits
+constexpr std::size_t kWholeKeyCounts = 2 * ((32 + kWideDigitBits - 1) / kWideDigitBits)
                                         << kWideDigitBits;
+static_assert(kWideDigitBits <= kMaxDigitBits, "a scatter's starts and ends hold every digit");
 // How far ahead of loading a tied node's next key it is asked for.
 constexpr std::size_t kTieAhead = 8;
 // How far ahead of linking a node it is asked for.
@@ -201,7 +204,7 @@ private:
     const std::size_t tableBytes = fits ? 0 : sizeof(BucketTables);
     digitValues_ = std::size_t{1} << digitBits(capacity_);
     const std::size_t countBytes =
-        (kMaxDepth * digitValues_ + kWholeKeyCounts) * sizeof(std::uint32_t);
+        (kMaxDepth * digitValues_ + kWholeKeyCounts + 2 * kMostDigitValues) * sizeof(std::uint32_t);
     const std::size_t slotBytes = 2 * sizeof(Item) + sizeof(Node *) + sizeof(std::uint64_t);
     block_ = allocateBytes(tableBytes + countBytes + capacity_ * slotBytes);
     if (block_ == nullptr)
@@ -211,6 +214,8 @@ private:
     digitCounts_ = reinterpret_cast<std::uint32_t *>(at + tableBytes);
     std::memset(digitCounts_, 0, countBytes);
     wholeKeyCounts_ = digitCounts_ + kMaxDepth * digitValues_;
+    digitStarts_ = wholeKeyCounts_ + kWholeKeyCounts;
+    digitEnds_ = digitStarts_ + kMostDigitValues;
     // The widest arrays first, so that every array is aligned for its type.
     nodes_ = reinterpret_cast<Node **>(at + tableBytes + countBytes);
     nextKeys_ = reinterpret_cast<std::uint64_t *>(nodes_ + capacity_);
@@ -324,8 +329,8 @@ private:
                  std::size_t reloads, std::size_t depth, bool toSpare = false) {
     for (;;) {
       if (count <= insertionLength_ || count < 2) {
-        insertionSort(items, count);
-        sortTieRuns(items, spare, count, offset, sideKeysNext, reloads, depth);
+        if (insertionSort(items, count))
+          sortTieRuns(items, spare, count, offset, sideKeysNext, reloads, depth);
         settle(items, spare, count, toSpare);
         return;
       }
@@ -402,35 +407,78 @@ private:
   // last, leaving out digits that every key shares.  Gives the array that
   // holds the result, `items` or `spare`.
   template <unsigned kBits> Item *sortByWholeKeys(Item *items, Item *spare, std::size_t count) {
-    constexpr unsigned kDigits = (64 + kBits - 1) / kBits;
+    // Digits never straddle the two 32-bit halves of a key, so that a
+    // 32-bit target takes each from one register.
+    constexpr unsigned kPerHalf = (32 + kBits - 1) / kBits;
+    constexpr unsigned kDigits = 2 * kPerHalf;
     constexpr unsigned kValues = 1u << kBits;
-    constexpr std::uint64_t kMask = kValues - 1;
     auto *table = reinterpret_cast<std::uint32_t(*)[kValues]>(wholeKeyCounts_);
     std::memset(table, 0, kDigits * kValues * sizeof(std::uint32_t));
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t key = items[i].key;
-      for (unsigned b = 0; b < kDigits; ++b)
-        ++table[b][(key >> (kBits * b)) & kMask];
+      const std::uint32_t low = lowHalf(items[i].key);
+      const std::uint32_t high = highHalf(items[i].key);
+      for (unsigned b = 0; b < kPerHalf; ++b) {
+        ++table[b][(low >> (kBits * b)) & (kValues - 1)];
+        ++table[kPerHalf + b][(high >> (kBits * b)) & (kValues - 1)];
+      }
     }
     Item *from = items;
     Item *to = spare;
     for (unsigned b = 0; b < kDigits; ++b) {
+      const bool high = b >= kPerHalf;
+      const unsigned shift = kBits * (b % kPerHalf);
       std::uint32_t *counts = table[b];
-      if (counts[(from[0].key >> (kBits * b)) & kMask] == count)
+      const std::uint64_t firstKey = from[0].key;
+      const std::uint32_t firstWord = high ? highHalf(firstKey) : lowHalf(firstKey);
+      if (counts[(firstWord >> shift) & (kValues - 1)] == count)
         continue;
+      std::uint32_t *ends = digitEnds_;
       std::uint32_t sum = 0;
       for (unsigned v = 0; v < kValues; ++v) {
         const std::uint32_t here = counts[v];
         counts[v] = sum;
         sum += here;
+        ends[v] = sum;
       }
-      for (std::size_t i = 0; i < count; ++i)
-        to[counts[(from[i].key >> (kBits * b)) & kMask]++] = from[i];
+      constexpr std::uint32_t kMask = kValues - 1;
+      if (high)
+        scatterFromBothEnds(
+            from, to, count,
+            [shift](const Item &item) { return (highHalf(item.key) >> shift) & kMask; }, counts,
+            ends);
+      else
+        scatterFromBothEnds(
+            from, to, count,
+            [shift](const Item &item) { return (lowHalf(item.key) >> shift) & kMask; }, counts,
+            ends);
       Item *swap = from;
       from = to;
       to = swap;
     }
     return from;
+  }
+
+  static std::uint32_t lowHalf(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+  static std::uint32_t highHalf(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
+
+  // A stable scatter by a digit, from both ends of the items at once: the
+  // front ones fill each part from its start, the back ones from its end.
+  // Two chains of counts instead of one let the stores of items with the
+  // same digit overlap.
+  template <typename DigitOf>
+  static void scatterFromBothEnds(const Item *from, Item *to, std::size_t count, DigitOf digitOf,
+                                  std::uint32_t *starts, std::uint32_t *ends) {
+    std::size_t front = 0;
+    std::size_t back = count;
+    for (; back - front >= 2; ++front) {
+      --back;
+      const Item &first = from[front];
+      const Item &last = from[back];
+      to[starts[digitOf(first)]++] = first;
+      to[--ends[digitOf(last)]] = last;
+    }
+    if (front < back)
+      to[starts[digitOf(from[front])]] = from[front];
   }
 
   // Sorts items in place whose keys are all the same and go on past it.
@@ -520,34 +568,39 @@ private:
       high = value > high ? value : high;
     }
     std::uint32_t *starts = digitStarts_;
+    std::uint32_t *ends = digitEnds_;
     std::uint32_t sum = 0;
     std::uint32_t largest = 0;
     for (unsigned v = low; v <= high; ++v) {
       starts[v] = sum;
       sum += counts[v];
+      ends[v] = sum;
       largest = counts[v] > largest ? counts[v] : largest;
     }
     if (mayDecline && largest > count / kPoorSplit) {
       std::memset(counts + low, 0, (high - low + 1) * sizeof(std::uint32_t));
       return false;
     }
-    for (std::size_t i = 0; i < count; ++i)
-      spare[starts[digitOf(items[i])]++] = items[i];
+    scatterFromBothEnds(items, spare, count, digitOf, starts, ends);
     low_[depth] = low;
     high_[depth] = high;
     return true;
   }
 
   // Sorts a few items by their keys alone, by insertion, keeping equal keys
-  // in their order.
-  static void insertionSort(Item *items, std::size_t count) {
+  // in their order.  Tells whether two keys came out equal whose entries go
+  // on past them.
+  static bool insertionSort(Item *items, std::size_t count) {
+    bool ties = false;
     for (std::size_t i = 1; i < count; ++i) {
       const Item item = items[i];
       std::size_t j = i;
       for (; j > 0 && item.key < items[j - 1].key; --j)
         items[j] = items[j - 1];
       items[j] = item;
+      ties |= j > 0 && items[j - 1].key == item.key && (item.key & 0xFF) != 0;
     }
+    return ties;
   }
 
   // A stable merge sort of items whose entries agree on their first
@@ -591,9 +644,10 @@ private:
   std::uint32_t *digitCounts_ = nullptr;    // kMaxDepth rows of digitValues_ counts
   std::uint32_t *wholeKeyCounts_ = nullptr; // kWholeKeyCounts, a table for each digit
   std::size_t digitValues_ = 0;
-  std::uint32_t digitStarts_[std::size_t{1} << kMaxDigitBits]; // for one scatter at a time
-  unsigned low_[kMaxDepth];  // the lowest digit of each depth's scatter
-  unsigned high_[kMaxDepth]; // and the highest
+  std::uint32_t *digitStarts_ = nullptr; // where each part of one scatter at a time goes on
+  std::uint32_t *digitEnds_ = nullptr;   // and where it ends
+  unsigned low_[kMaxDepth];              // the lowest digit of each depth's scatter
+  unsigned high_[kMaxDepth];             // and the highest
   Item *items_ = nullptr;
   Item *spare_ = nullptr;
   Node **nodes_ = nullptr;
