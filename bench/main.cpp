@@ -209,26 +209,44 @@ struct Summary {
   bool ok = true;
 };
 
-Summary measure(int runs, const std::function<Measurement()> &once) {
-  std::vector<std::vector<double>> perStep;
-  std::vector<double> totals;
-  Summary s;
-  for (int run = 0; run < runs; ++run) {
-    const Measurement m = once();
-    s.ok = s.ok && m.ok;
-    perStep.resize(std::max(perStep.size(), m.seconds.size()));
+// The runs of one piece of work, gathered one at a time, so that the runs
+// of several can take turns.
+class Runs {
+public:
+  void add(const Measurement &m) {
+    ok_ = ok_ && m.ok;
+    perStep_.resize(std::max(perStep_.size(), m.seconds.size()));
     double total = 0;
     for (std::size_t i = 0; i < m.seconds.size(); ++i) {
-      perStep[i].push_back(m.seconds[i]);
+      perStep_[i].push_back(m.seconds[i]);
       total += m.seconds[i];
     }
-    totals.push_back(total);
-    s.peakMiB = std::max(s.peakMiB, m.peakMiB);
+    totals_.push_back(total);
+    peakMiB_ = std::max(peakMiB_, m.peakMiB);
   }
-  for (const auto &values : perStep)
-    s.steps.push_back(median(values));
-  s.total = median(totals);
-  return s;
+
+  Summary summary() const {
+    Summary s;
+    for (const auto &values : perStep_)
+      s.steps.push_back(median(values));
+    s.total = median(totals_);
+    s.peakMiB = peakMiB_;
+    s.ok = ok_;
+    return s;
+  }
+
+private:
+  std::vector<std::vector<double>> perStep_;
+  std::vector<double> totals_;
+  double peakMiB_ = 0;
+  bool ok_ = true;
+};
+
+Summary measure(int runs, const std::function<Measurement()> &once) {
+  Runs all;
+  for (int run = 0; run < runs; ++run)
+    all.add(once());
+  return all.summary();
 }
 
 std::string readAll(const std::string &path) {
@@ -622,18 +640,19 @@ bool scenarioS(const Settings &settings, const std::string &input) {
   const double entries = countLines(input);
   const std::string files[2] = {input, repeated};
   const double sizes[2] = {entries, entries * settings.scale};
-  Summary s[2];
-  for (int k = 0; k < 2; ++k) {
-    const std::string out = freshDir(settings.workdir + "/S");
-    s[k] = measure(settings.runs, [&] {
-      return inChild([&](Steps &steps) {
+  // The two sizes take turns, one run each per round, so that a slow spell
+  // of the machine falls on both.
+  Runs runs[2];
+  const std::string out = freshDir(settings.workdir + "/S");
+  for (int round = 0; round < settings.runs; ++round)
+    for (int k = 0; k < 2; ++k)
+      runs[k].add(inChild([&](Steps &steps) {
         LexornLibrary list;
         return runOperations(list, files[k], out, false, steps);
-      });
-    });
-  }
+      }));
+  const Summary s[2] = {runs[0].summary(), runs[1].summary()};
   std::printf("\nScenario S: scenario A on the real words and on %d copies of them, ns per "
-              "entry, median of %d runs\n",
+              "entry, median of %d rounds in which the sizes take turns\n",
               settings.scale, settings.runs);
   const std::string scaled = "x" + std::to_string(settings.scale);
   std::printf("  %-16s %12s %12s %10s\n", "step", "x1", scaled.c_str(), "ratio");
