@@ -19,8 +19,10 @@
 //      level by a digit of about as many values as the stretch has items,
 //      taken from the first bits where its keys differ; a few by insertion.
 //      A large stretch that such a digit splits poorly, as text that shares
-//      much does, is sorted by its whole keys instead, last digit first.  Keys that come out equal
-//      go on to the next eight bytes, then a few times to the nodes, then to plain comparisons.
+//      much does, is sorted by its whole keys instead, last digit first.
+//      Every scatter fills each part from both ends at once.  Keys that
+//      come out equal go on to the next eight bytes, then a few times to the
+//      nodes, then to plain comparisons.
 //    - A larger bucket is dealt again, by its third and fourth bytes, which
 //      turns its order back round, so that the scratch sorts stay in cache.
 //      A part larger than the scratch is sorted there a scratch-full at a
@@ -415,11 +417,10 @@ private:
     auto *table = reinterpret_cast<std::uint32_t(*)[kValues]>(wholeKeyCounts_);
     std::memset(table, 0, kDigits * kValues * sizeof(std::uint32_t));
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t low = lowHalf(items[i].key);
-      const std::uint32_t high = highHalf(items[i].key);
+      const std::uint64_t key = items[i].key;
       for (unsigned b = 0; b < kPerHalf; ++b) {
-        ++table[b][(low >> (kBits * b)) & (kValues - 1)];
-        ++table[kPerHalf + b][(high >> (kBits * b)) & (kValues - 1)];
+        ++table[b][halfDigit<kBits, false>(key, kBits * b)];
+        ++table[kPerHalf + b][halfDigit<kBits, true>(key, kBits * b)];
       }
     }
     Item *from = items;
@@ -429,8 +430,9 @@ private:
       const unsigned shift = kBits * (b % kPerHalf);
       std::uint32_t *counts = table[b];
       const std::uint64_t firstKey = from[0].key;
-      const std::uint32_t firstWord = high ? highHalf(firstKey) : lowHalf(firstKey);
-      if (counts[(firstWord >> shift) & (kValues - 1)] == count)
+      const std::uint32_t firstDigit =
+          high ? halfDigit<kBits, true>(firstKey, shift) : halfDigit<kBits, false>(firstKey, shift);
+      if (counts[firstDigit] == count)
         continue;
       std::uint32_t *ends = digitEnds_;
       std::uint32_t sum = 0;
@@ -440,16 +442,15 @@ private:
         sum += here;
         ends[v] = sum;
       }
-      constexpr std::uint32_t kMask = kValues - 1;
       if (high)
         scatterFromBothEnds(
             from, to, count,
-            [shift](const Item &item) { return (highHalf(item.key) >> shift) & kMask; }, counts,
+            [shift](const Item &item) { return halfDigit<kBits, true>(item.key, shift); }, counts,
             ends);
       else
         scatterFromBothEnds(
             from, to, count,
-            [shift](const Item &item) { return (lowHalf(item.key) >> shift) & kMask; }, counts,
+            [shift](const Item &item) { return halfDigit<kBits, false>(item.key, shift); }, counts,
             ends);
       Item *swap = from;
       from = to;
@@ -458,8 +459,13 @@ private:
     return from;
   }
 
-  static std::uint32_t lowHalf(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
-  static std::uint32_t highHalf(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
+  // The kBits-bit digit `shift` bits up in the high or the low 32-bit half
+  // of a key.
+  template <unsigned kBits, bool kHigh>
+  static std::uint32_t halfDigit(std::uint64_t key, unsigned shift) {
+    const auto half = static_cast<std::uint32_t>(kHigh ? key >> 32 : key);
+    return (half >> shift) & ((1u << kBits) - 1);
+  }
 
   // A stable scatter by a digit, from both ends of the items at once: the
   // front ones fill each part from its start, the back ones from its end.
