@@ -4,14 +4,17 @@
 //
 // 1. One walk of the list in list order, which for a list built by
 //    appending is memory order, deals every node to one of 65536 buckets by
-//    its first two bytes.  A bucket is a chain through the nodes' own links,
-//    cut into kStripes interleaved stripes (its k-th node goes to stripe
+//    its first two bytes.  Pairs that a sample of the list's first nodes
+//    shows to be heavy are split by the third byte in the same walk, and
+//    heavy parts of those by the fourth, so that most nodes are dealt only
+//    once.  A bucket is a chain through the nodes' own links, cut into
+//    kStripes interleaved stripes (its k-th node goes to stripe
 //    k mod kStripes), each node put in front of its stripe.  The walk writes
 //    only the node it stands on.
 // 2. The buckets are taken in byte order.  Reading a bucket back follows its
 //    stripes in turn, so that the cache misses of kStripes nodes overlap,
 //    and gives its nodes in the reverse of the order they were dealt.
-//    - A bucket whose two bytes hold a zero holds equal entries: it stays
+//    - A bucket whose bytes hold a zero holds equal entries: it stays
 //      in the order it came in.
 //    - A small bucket goes to the scratch: twelve-byte items of eight entry
 //      bytes and an index, with the nodes and the next eight bytes in side
@@ -23,7 +26,7 @@
 //      Every scatter fills each part from both ends at once.  Keys that
 //      come out equal go on to the next eight bytes, then a few times to the
 //      nodes, then to plain comparisons.
-//    - A larger bucket is dealt again, by its third and fourth bytes, which
+//    - A larger bucket is dealt again, by its next two bytes, which
 //      turns its order back round, so that the scratch sorts stay in cache.
 //      A part larger than the scratch is sorted there a scratch-full at a
 //      time, and the sorted runs are merged.
@@ -48,6 +51,14 @@ namespace {
 constexpr std::size_t kStripes = 16;
 constexpr std::size_t kStripeMask = kStripes - 1;
 constexpr std::size_t kBuckets = 65536;
+// Leading pairs that a sample of the list shows to be heavy are dealt by
+// their third byte as well, into a block of 256 buckets each, and heavy
+// buckets of those by their fourth: at most kMostSplit blocks in all.  The
+// sample is the list's first nodes, at most kSampleNodes.
+constexpr std::size_t kMostSplit = 511;
+constexpr std::size_t kSplitBuckets = kMostSplit * 256;
+constexpr std::size_t kFirstBuckets = kBuckets + kSplitBuckets;
+constexpr std::size_t kSampleNodes = 65536;
 constexpr std::size_t kMaxKeyReloads = 8;
 // A digit of the radix sort has between kMinDigitBits and kMaxDigitBits
 // bits, about as many values as the stretch it sorts has items.  Each level
@@ -120,9 +131,9 @@ struct Bucket {
   }
 };
 
-struct BucketTable {
-  std::size_t counts[kBuckets];
-  Bucket buckets[kBuckets];
+template <std::size_t kCount> struct BucketTable {
+  std::size_t counts[kCount];
+  Bucket buckets[kCount];
 
   void clearCounts() { std::memset(counts, 0, sizeof counts); }
 
@@ -147,11 +158,27 @@ template <typename Visit> void unwind(const Bucket &bucket, std::size_t count, V
 }
 
 // The tables of a sort that deals its list into buckets: the first two
-// bytes, then the third and fourth of one large bucket at a time.
+// bytes, or three for the pairs it splits, then the next two of one large
+// bucket at a time.
 struct BucketTables {
-  BucketTable first;
-  BucketTable second;
+  BucketTable<kFirstBuckets> first;
+  BucketTable<kBuckets> second;
+  // For each bucket of the first table, zero, or one more than the index of
+  // the block of 256 buckets past the first kBuckets that splits it.
+  std::uint16_t splitOf[kFirstBuckets];
 };
+
+// The bucket of the first table that takes `node`: that of its first two
+// bytes, or, where that one is split, of its third, then of its fourth.
+inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf) {
+  const auto *data = reinterpret_cast<const unsigned char *>(node->data());
+  std::size_t at = bucketOf(node, 0);
+  for (std::size_t byte = 2; byte < 4; ++byte) {
+    const std::size_t block = splitOf[at];
+    at = block == 0 ? at : kBuckets + (block - 1) * 256 + data[byte];
+  }
+  return at;
+}
 
 class RadixSort {
 public:
@@ -185,16 +212,16 @@ public:
       sortAndHandOver(count, 0);
       return true;
     }
-    BucketTable &table = tables_->first;
-    table.clearCounts();
+    auto &table = tables_->first;
+    const std::uint16_t *splitOf = tables_->splitOf;
+    planSplits(count);
     for (ListCursor at = list_.start(); at.node != nullptr;) {
       Node *node = at.node;
       at.advance();
-      table.deal(node, bucketOf(node, 0));
+      table.deal(node, firstBucketOf(node, splitOf));
     }
     for (std::size_t b = 0; b < kBuckets; ++b)
-      if (table.counts[b] != 0)
-        sortFirstLevel(table.buckets[b], table.counts[b], static_cast<unsigned>(b));
+      sortFirstTable(b, 2, holdsEqualEntries(static_cast<unsigned>(b)));
     return true;
   }
 
@@ -226,9 +253,82 @@ private:
     return true;
   }
 
-  // A bucket of the first table, its nodes coming back last first.
-  void sortFirstLevel(const Bucket &bucket, std::size_t count, unsigned key) {
-    if (holdsEqualEntries(key)) {
+  // Chooses the buckets of the first deal to split: the leading pairs, and
+  // then the buckets of their blocks, that take more than dealAbove_ of the
+  // whole list, judged by their share of its first nodes, so that their
+  // nodes skip a deal.  A bucket the sample misjudges is dealt again as any
+  // other.  Leaves the counts at zero.
+  void planSplits(std::size_t count) {
+    std::memset(tables_->splitOf, 0, sizeof tables_->splitOf);
+    tables_->first.clearCounts();
+    const std::size_t sampled = count / 4 < kSampleNodes ? count / 4 : kSampleNodes;
+    const auto above = static_cast<std::size_t>(std::uint64_t{dealAbove_} * sampled / count);
+    countSample(sampled);
+    std::size_t blocks = splitHeavy(0, kBuckets, above, 0);
+    tables_->first.clearCounts();
+    if (blocks == 0)
+      return;
+    countSample(sampled);
+    splitHeavy(kBuckets, kBuckets + blocks * 256, above, blocks);
+    tables_->first.clearCounts();
+  }
+
+  // Gives the buckets in [begin, end) that the sample counted more than
+  // `above` times blocks of their own, after the `blocks` already given,
+  // the heaviest first where too few are left.  Returns the blocks given in
+  // all.  A bucket whose entries all end within its bytes holds equal
+  // entries and is never split.
+  std::size_t splitHeavy(std::size_t begin, std::size_t end, std::size_t above,
+                         std::size_t blocks) {
+    const std::size_t *counts = tables_->first.counts;
+    auto splits = [&](std::size_t at) {
+      const bool ends =
+          at < kBuckets ? holdsEqualEntries(static_cast<unsigned>(at)) : at % 256 == 0;
+      return counts[at] > above && !ends;
+    };
+    for (;;) {
+      std::size_t heavy = 0;
+      for (std::size_t at = begin; at < end; ++at)
+        heavy += splits(at);
+      if (blocks + heavy <= kMostSplit)
+        break;
+      above = 2 * above + 1;
+    }
+    for (std::size_t at = begin; at < end; ++at)
+      if (splits(at))
+        tables_->splitOf[at] = static_cast<std::uint16_t>(++blocks);
+    return blocks;
+  }
+
+  void countSample(std::size_t sampled) {
+    std::size_t *counts = tables_->first.counts;
+    const std::uint16_t *splitOf = tables_->splitOf;
+    std::size_t k = 0;
+    for (ListCursor at = list_.start(); k < sampled; at.advance(), ++k)
+      ++counts[firstBucketOf(at.node, splitOf)];
+  }
+
+  // The bucket `at` of the first table, whose entries share their first
+  // `known` bytes, or the block that splits it, bucket by bucket.
+  void sortFirstTable(std::size_t at, std::size_t known, bool equal) {
+    const std::size_t block = tables_->splitOf[at];
+    const auto &table = tables_->first;
+    if (block == 0) {
+      if (table.counts[at] != 0)
+        sortFirstLevel(table.buckets[at], table.counts[at], known, equal);
+      return;
+    }
+    // A next byte of zero ends every entry of its bucket.
+    const std::size_t first = kBuckets + (block - 1) * 256;
+    for (std::size_t byte = 0; byte < 256; ++byte)
+      sortFirstTable(first + byte, known + 1, byte == 0);
+  }
+
+  // A bucket of the first table, whose entries share their first `known`
+  // bytes, its nodes coming back last first.  `equal` says that its entries
+  // end within them.
+  void sortFirstLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
+    if (equal) {
       // Turned round through a bucket of its own, then handed over.
       Bucket reversed;
       std::size_t k = 0;
@@ -238,28 +338,30 @@ private:
     }
     if (count <= dealAbove_) {
       std::size_t k = count;
-      unwind(bucket, count, [&](Node *node) { gather(--k, node, 2); });
-      sortAndHandOver(count, 2);
+      unwind(bucket, count, [&](Node *node) { gather(--k, node, known); });
+      sortAndHandOver(count, known);
       return;
     }
-    BucketTable &table = tables_->second;
+    auto &table = tables_->second;
     table.clearCounts();
-    unwind(bucket, count, [&](Node *node) { table.deal(node, bucketOf(node, 2)); });
+    unwind(bucket, count, [&](Node *node) { table.deal(node, bucketOf(node, known)); });
     for (std::size_t b = 0; b < kBuckets; ++b)
       if (table.counts[b] != 0)
-        sortSecondLevel(table.buckets[b], table.counts[b], static_cast<unsigned>(b));
+        sortSecondLevel(table.buckets[b], table.counts[b], known + 2,
+                        holdsEqualEntries(static_cast<unsigned>(b)));
   }
 
-  // A bucket of the second table, its nodes coming back in list order.
-  void sortSecondLevel(const Bucket &bucket, std::size_t count, unsigned key) {
-    if (holdsEqualEntries(key)) {
+  // A bucket of the second table, whose entries share their first `known`
+  // bytes, its nodes coming back in list order.
+  void sortSecondLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
+    if (equal) {
       unwind(bucket, count, [&](Node *node) { out_.put(node); });
       return;
     }
     if (count <= capacity_) {
       std::size_t k = 0;
-      unwind(bucket, count, [&](Node *node) { gather(k++, node, 4); });
-      sortAndHandOver(count, 4);
+      unwind(bucket, count, [&](Node *node) { gather(k++, node, known); });
+      sortAndHandOver(count, known);
       return;
     }
     // Larger than the scratch: sorted a scratch-full at a time into runs,
@@ -267,14 +369,14 @@ private:
     RunMerger runs(list_.tuning(), out_);
     std::size_t k = 0;
     unwind(bucket, count, [&](Node *node) {
-      gather(k++, node, 4);
+      gather(k++, node, known);
       if (k == capacity_) {
-        runs.add(sortIntoRun(k, 4));
+        runs.add(sortIntoRun(k, known));
         k = 0;
       }
     });
     if (k != 0)
-      runs.add(sortIntoRun(k, 4));
+      runs.add(sortIntoRun(k, known));
     runs.finish();
   }
 
