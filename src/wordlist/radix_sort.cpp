@@ -53,8 +53,10 @@ constexpr std::size_t kStripeMask = kStripes - 1;
 constexpr std::size_t kBuckets = 65536;
 // Leading pairs that a sample of the list shows to be heavy are dealt by
 // their third byte as well, into a block of 256 buckets each, and heavy
-// buckets of those by their fourth: at most kMostSplit blocks in all.  The
-// sample is the list's first nodes, at most kSampleNodes.
+// buckets of those by the next byte, up to kSplitBytes bytes past the pair:
+// at most kMostSplit blocks in all.  The sample is the list's first nodes,
+// at most kSampleNodes.
+constexpr std::size_t kSplitBytes = 3;
 constexpr std::size_t kMostSplit = 511;
 constexpr std::size_t kSplitBuckets = kMostSplit * 256;
 constexpr std::size_t kFirstBuckets = kBuckets + kSplitBuckets;
@@ -169,11 +171,11 @@ struct BucketTables {
 };
 
 // The bucket of the first table that takes `node`: that of its first two
-// bytes, or, where that one is split, of its third, then of its fourth.
+// bytes, or, where that one is split, of its third, and so on.
 inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf) {
   const auto *data = reinterpret_cast<const unsigned char *>(node->data());
   std::size_t at = bucketOf(node, 0);
-  for (std::size_t byte = 2; byte < 4; ++byte) {
+  for (std::size_t byte = 2; byte < 2 + kSplitBytes; ++byte) {
     const std::size_t block = splitOf[at];
     at = block == 0 ? at : kBuckets + (block - 1) * 256 + data[byte];
   }
@@ -263,14 +265,18 @@ private:
     tables_->first.clearCounts();
     const std::size_t sampled = count / 4 < kSampleNodes ? count / 4 : kSampleNodes;
     const auto above = static_cast<std::size_t>(std::uint64_t{dealAbove_} * sampled / count);
-    countSample(sampled);
-    std::size_t blocks = splitHeavy(0, kBuckets, above, 0);
-    tables_->first.clearCounts();
-    if (blocks == 0)
-      return;
-    countSample(sampled);
-    splitHeavy(kBuckets, kBuckets + blocks * 256, above, blocks);
-    tables_->first.clearCounts();
+    // The pairs first, then the buckets of the blocks given last.
+    std::size_t begin = 0;
+    std::size_t end = kBuckets;
+    std::size_t blocks = 0;
+    for (std::size_t round = 0; round < kSplitBytes && begin != end; ++round) {
+      countSample(sampled);
+      const std::size_t given = splitHeavy(begin, end, above, blocks);
+      tables_->first.clearCounts();
+      begin = kBuckets + blocks * 256;
+      end = kBuckets + given * 256;
+      blocks = given;
+    }
   }
 
   // Gives the buckets in [begin, end) that the sample counted more than
