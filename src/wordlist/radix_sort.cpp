@@ -175,9 +175,11 @@ struct BucketTables {
 inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf) {
   const auto *data = reinterpret_cast<const unsigned char *>(node->data());
   std::size_t at = bucketOf(node, 0);
+  // Without branches: whether a bucket is split depends on the entry.
   for (std::size_t byte = 2; byte < 2 + kSplitBytes; ++byte) {
     const std::size_t block = splitOf[at];
-    at = block == 0 ? at : kBuckets + (block - 1) * 256 + data[byte];
+    const std::size_t keep = std::size_t{0} - (block == 0);
+    at = (at & keep) | ((kBuckets + (block - 1) * 256 + data[byte]) & ~keep);
   }
   return at;
 }
