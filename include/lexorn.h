@@ -121,8 +121,8 @@ LEXORN_API int32_t LEXORN_CALL unique(void);
  * the first on, and an entry that is a leading part of another comes first.
  * No locale and no case folding ("B" < "a" < "ab" < "\xE9").  The sort is
  * stable and relinks entries without copying them.  For the call it takes a
- * scratch area of fixed size (at most 38 MiB of address space on 64-bit
- * systems and 27 MiB on 32-bit ones, of which it touches what the list
+ * scratch area of fixed size (at most 55 MiB of address space on 64-bit
+ * systems and 36 MiB on 32-bit ones, of which it touches what the list
  * needs, never more for a longer list) and gives it back before it returns;
  * where the area cannot be had it sorts without one.  It cannot fail.
  * Returns 1.
