@@ -338,7 +338,7 @@ private:
   void sortFirstLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       // Turned round through a bucket of its own, then handed over.
-      Bucket reversed;
+      Bucket reversed{};
       std::size_t k = 0;
       unwind(bucket, count, [&](Node *node) { reversed.push(k++, node); });
       unwind(reversed, count, [&](Node *node) { out_.put(node); });
