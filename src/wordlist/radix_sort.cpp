@@ -6,8 +6,8 @@
 //    appending is memory order, deals every node to one of 65536 buckets by
 //    its first two bytes.  Pairs that a sample of the list's first nodes
 //    shows to be heavy are split by the third byte in the same walk, and
-//    heavy parts of those by the fourth, so that most nodes are dealt only
-//    once.  A bucket is a chain through the nodes' own links, cut into
+//    heavy parts of those by the next bytes, so that most nodes are dealt
+//    only once.  A bucket is a chain through the nodes' own links, cut into
 //    kStripes interleaved stripes (its k-th node goes to stripe
 //    k mod kStripes), each node put in front of its stripe.  The walk writes
 //    only the node it stands on.
@@ -160,8 +160,8 @@ template <typename Visit> void unwind(const Bucket &bucket, std::size_t count, V
 }
 
 // The tables of a sort that deals its list into buckets: the first two
-// bytes, or three for the pairs it splits, then the next two of one large
-// bucket at a time.
+// bytes, or up to kSplitBytes more for the pairs it splits, then the next
+// two of one large bucket at a time.
 struct BucketTables {
   BucketTable<kFirstBuckets> first;
   BucketTable<kBuckets> second;
@@ -182,6 +182,12 @@ inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf)
     at = (at & keep) | ((kBuckets + (block - 1) * 256 + data[byte]) & ~keep);
   }
   return at;
+}
+
+// Whether the entries of bucket `at` of the first table all end within its
+// bytes, and so are equal: a pair that holds a zero, or a zero next byte.
+inline bool endsWithin(std::size_t at) {
+  return at < kBuckets ? holdsEqualEntries(static_cast<unsigned>(at)) : at % 256 == 0;
 }
 
 class RadixSort {
@@ -225,7 +231,7 @@ public:
       table.deal(node, firstBucketOf(node, splitOf));
     }
     for (std::size_t b = 0; b < kBuckets; ++b)
-      sortFirstTable(b, 2, holdsEqualEntries(static_cast<unsigned>(b)));
+      sortFirstTable(b, 2);
     return true;
   }
 
@@ -284,16 +290,11 @@ private:
   // Gives the buckets in [begin, end) that the sample counted more than
   // `above` times blocks of their own, after the `blocks` already given,
   // the heaviest first where too few are left.  Returns the blocks given in
-  // all.  A bucket whose entries all end within its bytes holds equal
-  // entries and is never split.
+  // all.  A bucket of equal entries is never split.
   std::size_t splitHeavy(std::size_t begin, std::size_t end, std::size_t above,
                          std::size_t blocks) {
     const std::size_t *counts = tables_->first.counts;
-    auto splits = [&](std::size_t at) {
-      const bool ends =
-          at < kBuckets ? holdsEqualEntries(static_cast<unsigned>(at)) : at % 256 == 0;
-      return counts[at] > above && !ends;
-    };
+    auto splits = [&](std::size_t at) { return counts[at] > above && !endsWithin(at); };
     for (;;) {
       std::size_t heavy = 0;
       for (std::size_t at = begin; at < end; ++at)
@@ -318,18 +319,17 @@ private:
 
   // The bucket `at` of the first table, whose entries share their first
   // `known` bytes, or the block that splits it, bucket by bucket.
-  void sortFirstTable(std::size_t at, std::size_t known, bool equal) {
+  void sortFirstTable(std::size_t at, std::size_t known) {
     const std::size_t block = tables_->splitOf[at];
     const auto &table = tables_->first;
     if (block == 0) {
       if (table.counts[at] != 0)
-        sortFirstLevel(table.buckets[at], table.counts[at], known, equal);
+        sortFirstLevel(table.buckets[at], table.counts[at], known, endsWithin(at));
       return;
     }
-    // A next byte of zero ends every entry of its bucket.
     const std::size_t first = kBuckets + (block - 1) * 256;
     for (std::size_t byte = 0; byte < 256; ++byte)
-      sortFirstTable(first + byte, known + 1, byte == 0);
+      sortFirstTable(first + byte, known + 1);
   }
 
   // A bucket of the first table, whose entries share their first `known`
