@@ -52,13 +52,14 @@ constexpr std::size_t kStripes = 16;
 constexpr std::size_t kStripeMask = kStripes - 1;
 constexpr std::size_t kBuckets = 65536;
 // Leading pairs that a sample of the list shows to be heavy are dealt by
-// their third byte as well, into a block of 256 buckets each, and heavy
-// buckets of those by the next byte, up to kSplitBytes bytes past the pair:
-// at most kMostSplit blocks in all.  The sample is the list's first nodes,
-// at most kSampleNodes.
+// their third byte as well, into a block of kBlockBuckets buckets each, and
+// heavy buckets of those by the next byte, up to kSplitBytes bytes past the
+// pair: at most kMostSplit blocks in all.  The sample is the list's first
+// nodes, at most kSampleNodes.
 constexpr std::size_t kSplitBytes = 3;
 constexpr std::size_t kMostSplit = 511;
-constexpr std::size_t kSplitBuckets = kMostSplit * 256;
+constexpr std::size_t kBlockBuckets = 256;
+constexpr std::size_t kSplitBuckets = kMostSplit * kBlockBuckets;
 constexpr std::size_t kFirstBuckets = kBuckets + kSplitBuckets;
 constexpr std::size_t kSampleNodes = 65536;
 constexpr std::size_t kMaxKeyReloads = 8;
@@ -165,10 +166,13 @@ template <typename Visit> void unwind(const Bucket &bucket, std::size_t count, V
 struct BucketTables {
   BucketTable<kFirstBuckets> first;
   BucketTable<kBuckets> second;
-  // For each bucket of the first table, zero, or one more than the index of
-  // the block of 256 buckets past the first kBuckets that splits it.
+  // For each bucket of the first table, zero, or the number, from one, of
+  // the block past the first kBuckets that splits it.
   std::uint16_t splitOf[kFirstBuckets];
 };
+
+// The first bucket of split block number `block`, counted from one.
+inline std::size_t blockStart(std::size_t block) { return kBuckets + (block - 1) * kBlockBuckets; }
 
 // The bucket of the first table that takes `node`: that of its first two
 // bytes, or, where that one is split, of its third, and so on.
@@ -179,7 +183,7 @@ inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf)
   for (std::size_t byte = 2; byte < 2 + kSplitBytes; ++byte) {
     const std::size_t block = splitOf[at];
     const std::size_t keep = std::size_t{0} - (block == 0);
-    at = (at & keep) | ((kBuckets + (block - 1) * 256 + data[byte]) & ~keep);
+    at = (at & keep) | ((blockStart(block) + data[byte]) & ~keep);
   }
   return at;
 }
@@ -187,7 +191,7 @@ inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf)
 // Whether the entries of bucket `at` of the first table all end within its
 // bytes, and so are equal: a pair that holds a zero, or a zero next byte.
 inline bool endsWithin(std::size_t at) {
-  return at < kBuckets ? holdsEqualEntries(static_cast<unsigned>(at)) : at % 256 == 0;
+  return at < kBuckets ? holdsEqualEntries(static_cast<unsigned>(at)) : at % kBlockBuckets == 0;
 }
 
 class RadixSort {
@@ -281,8 +285,8 @@ private:
       countSample(sampled);
       const std::size_t given = splitHeavy(begin, end, above, blocks);
       tables_->first.clearCounts();
-      begin = kBuckets + blocks * 256;
-      end = kBuckets + given * 256;
+      begin = blockStart(blocks + 1);
+      end = blockStart(given + 1);
       blocks = given;
     }
   }
@@ -327,8 +331,8 @@ private:
         sortFirstLevel(table.buckets[at], table.counts[at], known, endsWithin(at));
       return;
     }
-    const std::size_t first = kBuckets + (block - 1) * 256;
-    for (std::size_t byte = 0; byte < 256; ++byte)
+    const std::size_t first = blockStart(block);
+    for (std::size_t byte = 0; byte < kBlockBuckets; ++byte)
       sortFirstTable(first + byte, known + 1);
   }
 
