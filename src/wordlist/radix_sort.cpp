@@ -179,11 +179,12 @@ inline std::size_t blockStart(std::size_t block) { return kBuckets + (block - 1)
 inline std::size_t firstBucketOf(const Node *node, const std::uint16_t *splitOf) {
   const auto *data = reinterpret_cast<const unsigned char *>(node->data());
   std::size_t at = bucketOf(node, 0);
-  // Without branches: whether a bucket is split depends on the entry.
+  // Without branches: whether a bucket is split depends on the entry.  The
+  // sum of blockStart() is spelled out, which GCC turns into a shorter blend.
   for (std::size_t byte = 2; byte < 2 + kSplitBytes; ++byte) {
     const std::size_t block = splitOf[at];
     const std::size_t keep = std::size_t{0} - (block == 0);
-    at = (at & keep) | ((blockStart(block) + data[byte]) & ~keep);
+    at = (at & keep) | ((kBuckets + (block - 1) * kBlockBuckets + data[byte]) & ~keep);
   }
   return at;
 }
