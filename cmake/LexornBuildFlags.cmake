@@ -8,6 +8,11 @@ else()
   target_compile_options(lexorn_build_flags INTERFACE -Wall -Wextra
     $<$<BOOL:${LEXORN_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
+# The oldest Windows whose calls the library uses: Vista, for slim locks,
+# final path names and allocation without a new end of file.
+if(WIN32)
+  target_compile_definitions(lexorn_build_flags INTERFACE _WIN32_WINNT=0x0600)
+endif()
 # Files past 2 GiB on 32-bit POSIX systems too.
 if(UNIX)
   target_compile_definitions(lexorn_build_flags INTERFACE _FILE_OFFSET_BITS=64)

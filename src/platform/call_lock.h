@@ -1,7 +1,10 @@
 #pragma once
 
-#if defined(__linux__)
 #include <atomic>
+#include <cstdint>
+
+#if defined(__linux__) && !defined(LEXORN_PTHREAD_LOCK)
+#define LEXORN_FUTEX_LOCK 1
 #endif
 
 namespace lexorn {
@@ -15,8 +18,14 @@ namespace lexorn {
 // each when nobody waits, inline, since append() costs only a few times that;
 // elsewhere it is the system's own lock.
 //
-// On POSIX systems fork() takes the lock first, so that the child starts
-// with a whole list and a free lock even when another thread was in a call.
+// The lock can be closed for good, at the end of the process or at unload:
+// from then on a call returns at once without touching the list, and
+// nothing waits for a call that never ends.
+//
+// On POSIX systems fork() waits a little for a running call, so that the
+// child starts with a whole list and a free lock; a call that does not end
+// by then (one waiting for a FIFO's reader, say) leaves the child's lock
+// closed instead of hanging the fork.
 class CallLock {
 public:
   CallLock() noexcept;
@@ -24,40 +33,65 @@ public:
   CallLock(const CallLock &) = delete;
   CallLock &operator=(const CallLock &) = delete;
 
-  // Takes the lock and never gives it back: for the end of the process,
-  // after which a call still to come must wait, not run.
-  static void takeForGood() noexcept;
+  // How long the end of the process or a fork waits for a running call.
+  static constexpr int kMostWaitMilliseconds = 2000;
+
+  // Takes the lock if it comes free within kMostWaitMilliseconds; false at
+  // once when this thread holds it already (an exit from a signal handler
+  // that interrupted a call).  release() gives it back.
+  static bool takeForTheEnd() noexcept;
+  static void release() noexcept;
+
+  // Closed: every later call returns at once.
+  static void close() noexcept { closed.store(true, std::memory_order_release); }
+  static bool isClosed() noexcept { return closed.load(std::memory_order_acquire); }
+
+private:
+  static std::atomic<bool> closed;
+  // The thread that holds the lock, or 0; only that thread's own check
+  // reads it.
+  static std::atomic<std::uintptr_t> owner;
+  static std::uintptr_t thisThread() noexcept;
+  static void take() noexcept;
+  static void give() noexcept;
+  static bool takeWithin(int milliseconds) noexcept;
 
 #if !defined(_WIN32)
-private:
   // pthread_atfork()'s hooks, registered as the library is loaded.
   static void beforeFork() noexcept;
   static void afterForkInParent() noexcept;
   static void afterForkInChild() noexcept;
   static const int forkHooks;
+  static bool tookForFork;
 #endif
 
-#if defined(__linux__)
-private:
-  // 0: free; 1: taken; 2: taken, and a thread may be waiting.
+#if defined(LEXORN_FUTEX_LOCK)
+  enum State : int { free = 0, taken = 1, waitedFor = 2 };
   static std::atomic<int> state;
-  static void take() noexcept;
   static void waitAndTake() noexcept;
   static void wakeOne() noexcept;
 #endif
 };
 
-#if defined(__linux__)
+inline CallLock::CallLock() noexcept {
+  take();
+  owner.store(thisThread(), std::memory_order_relaxed);
+}
+
+inline CallLock::~CallLock() noexcept {
+  owner.store(0, std::memory_order_relaxed);
+  give();
+}
+
+#if defined(LEXORN_FUTEX_LOCK)
 inline void CallLock::take() noexcept {
-  int free = 0;
-  if (!state.compare_exchange_strong(free, 1, std::memory_order_acquire))
+  int expected = free;
+  if (!state.compare_exchange_strong(expected, taken, std::memory_order_acquire))
     waitAndTake();
 }
 
-inline CallLock::CallLock() noexcept { take(); }
-
-inline CallLock::~CallLock() noexcept {
-  if (state.exchange(0, std::memory_order_release) == 2)
+inline void CallLock::give() noexcept {
+  if (state.exchange(free, std::memory_order_release) == waitedFor)
     wakeOne();
 }
 #endif

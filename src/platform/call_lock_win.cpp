@@ -1,9 +1,5 @@
 #include "call_lock.h"
 
-#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
-#undef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600 // slim reader/writer locks came with Windows Vista
-#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -14,9 +10,20 @@ namespace {
 SRWLOCK callLock = SRWLOCK_INIT;
 } // namespace
 
-CallLock::CallLock() noexcept { AcquireSRWLockExclusive(&callLock); }
-CallLock::~CallLock() noexcept { ReleaseSRWLockExclusive(&callLock); }
+std::uintptr_t CallLock::thisThread() noexcept { return GetCurrentThreadId(); }
 
-void CallLock::takeForGood() noexcept { AcquireSRWLockExclusive(&callLock); }
+void CallLock::take() noexcept { AcquireSRWLockExclusive(&callLock); }
+void CallLock::give() noexcept { ReleaseSRWLockExclusive(&callLock); }
+
+// A slim lock has no wait with a limit: it is tried every millisecond.
+bool CallLock::takeWithin(int milliseconds) noexcept {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  while (!TryAcquireSRWLockExclusive(&callLock)) {
+    if (GetTickCount64() >= deadline)
+      return false;
+    Sleep(1);
+  }
+  return true;
+}
 
 } // namespace lexorn

@@ -58,10 +58,12 @@ bool inPlaceMayWork(int error) {
 FileReplacement::~FileReplacement() {
   if (temporary_ != nullptr)
     dropTemporary();
-  else if (createdInPlace_ && file_.isOpen()) {
+  if (createdInPlace_) {
     file_.close();
-    system::removeFile(target_);
+    into_.close();
+    removeCreatedTarget();
   }
+  release();
   freeBytes(target_);
 }
 
@@ -77,22 +79,22 @@ bool FileReplacement::open(const char *path, std::uint64_t size) {
   return inspectAndStart(path);
 }
 
-bool FileReplacement::keepPath(const char *path) {
-  const std::size_t bytes = std::strlen(path) + 1;
-  target_ = static_cast<char *>(allocateBytes(bytes));
+bool FileReplacement::keepName(const char *name, std::size_t bytes) {
+  target_ = static_cast<char *>(allocateBytes(bytes + 1));
   if (target_ == nullptr)
     return fail(ENOMEM);
-  std::memcpy(target_, path, bytes);
+  std::memcpy(target_, name, bytes);
+  target_[bytes] = '\0';
   return true;
 }
 
-bool FileReplacement::startTemporary() {
+bool FileReplacement::createTemporary(bool privately) {
   temporary_ = static_cast<char *>(allocateBytes(temporaryNameBytes(target_)));
   if (temporary_ == nullptr)
     return fail(ENOMEM);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     writeTemporaryName(target_, temporary_);
-    if (file_.createNew(temporary_, targetExisted_ ? target_ : nullptr))
+    if (createFile(temporary_, privately))
       return true;
     if (file_.error() != EEXIST)
       break;
@@ -100,30 +102,51 @@ bool FileReplacement::startTemporary() {
   fail(file_.error());
   freeBytes(temporary_);
   temporary_ = nullptr;
-  return error_ != EEXIST && inPlaceMayWork(error_) && startInPlace();
+  return false;
+}
+
+bool FileReplacement::startTemporary() {
+  if (createTemporary(targetExisted_))
+    return true;
+  return error_ != EEXIST && error_ != ENOMEM && inPlaceMayWork(error_) && startInPlace();
+}
+
+// Where it can, the text goes to a private copy first, so that a full disk
+// or a failing write shows before a byte of the old file is touched.
+bool FileReplacement::startInPlace() {
+  if (!openAndReserveInPlace())
+    return false;
+  if (!mayStage())
+    return true;
+  into_.take(file_);
+  staged_ = createTemporary(true);
+  if (!staged_)
+    file_.take(into_);
+  return true;
 }
 
 // Opens the target without truncating it and makes sure that the whole text
 // fits before a byte of the old file is touched.
-bool FileReplacement::startInPlace() {
+bool FileReplacement::openAndReserveInPlace() {
   cutAtEnd_ = true;
-  if (!file_.openToOverwrite(target_, createdInPlace_))
+  if (!openInPlace())
     return fail(file_.error());
   if (file_.reserve(size_))
     return true;
   fail(file_.error());
   file_.close();
   if (createdInPlace_)
-    system::removeFile(target_);
+    removeCreatedTarget();
   createdInPlace_ = false;
   return false;
 }
 
 bool FileReplacement::finishInPlace() {
   const bool cut = !cutAtEnd_ || file_.cutTo(size_) || fail(file_.error());
+  const bool synced = cut && (file_.sync() || fail(file_.error()));
   const bool closed = file_.close() || fail(file_.error());
   createdInPlace_ = false;
-  return cut && closed;
+  return cut && synced && closed;
 }
 
 bool FileReplacement::write(const char *bytes, std::size_t size) {
@@ -131,10 +154,20 @@ bool FileReplacement::write(const char *bytes, std::size_t size) {
 }
 
 bool FileReplacement::commit() {
+  if (staged_) {
+    // The private copy is whole: now the target takes it.
+    const bool closed = file_.close() || fail(file_.error());
+    file_.take(into_);
+    const bool copied = closed && copyTemporaryInPlace();
+    dropTemporary();
+    return copied;
+  }
   if (temporary_ == nullptr)
     return finishInPlace();
   const bool identityKept = targetExisted_ ? keepIdentity() : true;
-  if (!file_.close()) {
+  // The data reaches the disk before the name does, so that a crash after
+  // the move finds the new text, not an empty file.
+  if (!file_.sync() || !file_.close()) {
     fail(file_.error());
     dropTemporary();
     return false;
@@ -146,7 +179,8 @@ bool FileReplacement::commit() {
     return true;
   }
   const int moveError = error_;
-  const bool copied = move != Move::failed && copyTemporaryInPlace();
+  const bool copied =
+      move != Move::failed && (openAndReserveInPlace() || fail(error_)) && copyTemporaryInPlace();
   if (move == Move::targetLost && !copied) {
     // The temporary file now holds the only copy of the text: keep it.
     freeBytes(temporary_);
@@ -157,26 +191,38 @@ bool FileReplacement::commit() {
   return copied;
 }
 
-// Copies the finished temporary file into the target in place.
+// Copies the finished temporary file into the target, open in file_.
 bool FileReplacement::copyTemporaryInPlace() {
+  if (!file_.isOpen())
+    return false;
+  if (cloneTemporary())
+    return finishInPlace();
   char *buffer = static_cast<char *>(allocateBytes(kCopyBufferBytes));
-  if (buffer == nullptr)
+  if (buffer == nullptr) {
+    file_.close();
     return fail(ENOMEM);
+  }
   InputFile in;
-  bool ok = (in.open(temporary_) || fail(in.error())) && startInPlace();
+  bool ok = openTemporaryToRead(in) || fail(in.error());
   while (ok && !in.atEnd()) {
     std::size_t got = 0;
     ok = (in.read(buffer, kCopyBufferBytes, got) || fail(in.error())) && write(buffer, got);
   }
-  ok = ok && finishInPlace();
   freeBytes(buffer);
-  return ok;
+  if (!ok) {
+    file_.close();
+    createdInPlace_ = false;
+    return false;
+  }
+  return finishInPlace();
 }
 
 void FileReplacement::dropTemporary() {
+  if (temporary_ == nullptr)
+    return;
   if (file_.isOpen())
     file_.close();
-  system::removeFile(temporary_);
+  removeTemporary();
   freeBytes(temporary_);
   temporary_ = nullptr;
 }

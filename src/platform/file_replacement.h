@@ -7,32 +7,45 @@
 
 namespace lexorn {
 
+class InputFile;
+
 // Writes a file at a path, either by replacing it or by writing it in place,
-// whichever keeps what the file is.
+// whichever keeps what the file is, and never in a way that a plain
+// fopen(path, "w") by the same process would have refused.
+//
+// The path is looked up once: on POSIX systems its folder is opened and
+// every later step names the target relative to that folder, and an
+// existing target is opened (with O_CREAT, so that the kernel's protection
+// of sticky folders applies as it does to fopen) and held open to the end.
+// What the file is, is decided on that open file, and read again just
+// before the move.
 //
 // Replacing: the new bytes go to a temporary file created exclusively beside
 // the target, under an unguessable name that begins with a dot and the
 // target's name and ends in ".lexorn-XXXXXXXXXXXXXXXX.tmp".  For an existing
 // target it is open to its owner only until the last byte is written; then
-// it gets the old file's owner and mode (on Windows, the move gives it the
-// old file's access rights) and commit() moves it over the target in one
-// step.  Until then the old file stays as it was, and a replacement that is
-// dropped removes its temporary file.  A new target gets what fopen() gives.
-// A symbolic link stays, and the file it names gets the bytes.
+// it gets the old file's group and mode, its data is synced to the disk,
+// and commit() moves it over the target in one step, after checking that
+// the name still leads to the file that was looked up; the folder is synced
+// after the move.  Until then the old file stays as it was, and a
+// replacement that is dropped removes its temporary file.  A new target gets
+// what fopen() gives.
 //
-// Writing in place: where a replacement would lose what the file is (a
-// second hard link, an owner the process cannot give a new file, extended
-// attributes or an ACL; on Windows a reparse point or a stream), where the
-// system refuses the temporary file (a folder that takes no new name, no
-// inode or quota left, a name too long) or the move (a sticky folder, a
-// busy or mounted-over target), the target itself is written: its blocks
-// are reserved first, so that a text that does not fit fails with the old
-// file unchanged; then it is written from its start and cut to its new
-// size.  A path that names a descriptor (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N) is written at that descriptor's offset.  Devices and
-// FIFOs are opened and written as fopen() would.
-//
-// Nothing is flushed to stable storage.
+// Writing in place: where a replacement would lose what the file is or give
+// it to another user (a second hard link, another owner, extended
+// attributes or an ACL, inode flags a new file cannot get; on Windows a
+// reparse point or a stream), where the path is a symbolic link (written
+// through, as fopen() does), and where the system refuses the temporary
+// file (a folder that takes no new name, no inode or quota left, a name too
+// long) or the move (a sticky folder, a busy or mounted-over target), the
+// target itself is written.  Its blocks are reserved first, and on POSIX
+// systems the whole text goes to a private file beside it first, where the
+// folder takes one, so that a text that does not fit or a failing disk shows
+// before the old file is touched; then the target is written from its
+// start, cut to its new size and synced.  A path that names a descriptor of
+// the process is that descriptor, written at its offset (at its end when it
+// was opened for appending).  Devices and FIFOs are opened and written as
+// fopen() would.
 class FileReplacement {
 public:
   FileReplacement() = default;
@@ -58,30 +71,63 @@ private:
   enum class Move { moved, targetKept, targetLost, failed };
 
   bool fail(int error);
+
   // Platform parts.
+  // Looks the path up and starts the write that its target takes:
+  // startTemporary(), startInPlace() or the caller's own descriptor.
   bool inspectAndStart(const char *path);
+  // Creates `name` beside the target, exclusively, into file_: open to this
+  // process only when `privately`, otherwise as fopen() would create it.
+  bool createFile(const char *name, bool privately);
+  // Opens the target into file_, to be written over from its start; a
+  // missing one is created (createdInPlace_).
+  bool openInPlace();
+  // Whether a private copy of the text can be written first (a regular
+  // file whose folder takes one).
+  bool mayStage() const;
+  // Gives the finished temporary file what the target is; false when only
+  // a write in place keeps that.
   bool keepIdentity();
   Move moveOverTarget();
+  // The finished temporary file, from its start.
+  bool openTemporaryToRead(InputFile &in);
+  // Gives file_ the bytes of the temporary file by sharing its blocks,
+  // where the file system can.
+  bool cloneTemporary();
+  void removeTemporary();
+  void removeCreatedTarget();
+  // Lets go of what the platform part holds open.
+  void release();
+
   // Shared parts.
-  bool keepPath(const char *path);
+  bool keepName(const char *name, std::size_t bytes);
+  bool createTemporary(bool privately);
   // Creates the temporary file, or, where the system refuses it but the
   // target may still take the text, starts writing in place.
   bool startTemporary();
   bool startInPlace();
+  bool openAndReserveInPlace();
   bool finishInPlace();
   bool copyTemporaryInPlace();
   void dropTemporary();
 
-  OutputFile file_;
-  char *target_ = nullptr;    // the path the bytes go to, links resolved
-  char *temporary_ = nullptr; // null when writing in place
+  OutputFile file_;           // what the bytes go to now
+  OutputFile into_;           // the target, while the text goes to a private copy
+  char *target_ = nullptr;    // the target's path (POSIX: its name in folder_)
+  char *temporary_ = nullptr; // null when writing in place directly
   std::uint64_t size_ = 0;
   bool targetExisted_ = false;
   bool createdInPlace_ = false; // a file that the in-place write created
   bool cutAtEnd_ = false;       // an in-place write over an old file's bytes
+  bool staged_ = false;         // the text goes to a private copy first
   int error_ = 0;
-  // What a replaced file had, given to the new one (POSIX).
-  std::uint32_t owner_ = 0, group_ = 0, mode_ = 0;
+#if !defined(_WIN32)
+  int folder_ = -1;          // the target's folder, open
+  bool throughLink_ = false; // the path is a symbolic link, written through
+  OutputFile held_;          // the existing target, open since it was looked up
+  int temporaryReader_ = -1; // the temporary file, for reading it back
+  std::uint64_t device_ = 0, inode_ = 0;
+#endif
 };
 
 } // namespace lexorn

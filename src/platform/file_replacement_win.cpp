@@ -1,11 +1,7 @@
-#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
-#undef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600 // GetFinalPathNameByHandleA came with Windows Vista
-#endif
-
 #include "file_replacement.h"
 
 #include "faults.h"
+#include "input_file.h"
 #include "system_files.h"
 #include "windows_error.h"
 
@@ -68,7 +64,7 @@ bool moveFile(const char *from, const char *to) {
 } // namespace
 
 bool FileReplacement::inspectAndStart(const char *path) {
-  if (!keepPath(path))
+  if (!keepName(path, std::strlen(path)))
     return false;
   if (namesStreamOrDevice(path))
     return startInPlace();
@@ -109,8 +105,28 @@ bool FileReplacement::inspectAndStart(const char *path) {
   return startTemporary();
 }
 
+bool FileReplacement::createFile(const char *name, bool privately) {
+  return file_.createNew(name, privately ? target_ : nullptr);
+}
+
+bool FileReplacement::openInPlace() { return file_.openToOverwrite(target_, createdInPlace_); }
+
+// A private copy beside the target is not written first here: a path may
+// name a stream, beside which no second file can stand.
+bool FileReplacement::mayStage() const { return false; }
+
 // The move gives the new file the old one's attributes and access rights.
 bool FileReplacement::keepIdentity() { return true; }
+
+bool FileReplacement::openTemporaryToRead(InputFile &in) { return in.open(temporary_); }
+
+bool FileReplacement::cloneTemporary() { return false; }
+
+void FileReplacement::removeTemporary() { system::removeFile(temporary_); }
+
+void FileReplacement::removeCreatedTarget() { system::removeFile(target_); }
+
+void FileReplacement::release() {}
 
 FileReplacement::Move FileReplacement::moveOverTarget() {
   if (!targetExisted_) {

@@ -1,13 +1,18 @@
 #include "input_file.h"
 
+#include "cancellation_held.h"
 #include "faults.h"
 #include "system_files.h"
 
 #include <cerrno>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace lexorn {
 
 InputFile::~InputFile() {
+  const CancellationHeld held;
   if (file_ != nullptr)
     std::fclose(file_);
 }
@@ -30,6 +35,20 @@ bool InputFile::open(const char *path) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
+
+#if !defined(_WIN32)
+bool InputFile::openDescriptor(int descriptor) {
+  if (descriptor < 0 || lseek(descriptor, 0, SEEK_SET) != 0 ||
+      (file_ = fdopen(descriptor, "rb")) == nullptr) {
+    error_ = descriptor < 0 ? EBADF : errno;
+    if (descriptor >= 0)
+      ::close(descriptor);
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+#endif
 
 bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
   got = 0;

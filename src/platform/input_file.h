@@ -18,6 +18,11 @@ public:
 
   // False when the path cannot be opened for reading or names a directory.
   bool open(const char *path);
+#if !defined(_WIN32)
+  // Reads the open file `descriptor` from its start, and closes it at the
+  // end; false, with it closed, when that cannot be.
+  bool openDescriptor(int descriptor);
+#endif
   // Fills `buffer` up to `capacity` bytes; fewer only at the end of the file.
   // Returns false on a read error.
   bool read(char *buffer, std::size_t capacity, std::size_t &got);

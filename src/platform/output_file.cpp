@@ -21,7 +21,18 @@ bool OutputFile::fail(int error) {
   return false;
 }
 
+void OutputFile::take(OutputFile &other) {
+  close();
+  descriptor_ = other.descriptor_;
+  regular_ = other.regular_;
+  position_ = other.position_;
+  error_ = 0;
+  other.descriptor_ = -1;
+  other.position_ = -1;
+}
+
 bool OutputFile::write(const char *bytes, std::size_t size) {
+  const std::size_t total = size;
   while (size != 0) {
     if (faults::writeFails())
       return fail(EIO);
@@ -34,10 +45,13 @@ bool OutputFile::write(const char *bytes, std::size_t size) {
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+  wrote(total);
   return true;
 }
 
 bool OutputFile::close() {
+  if (descriptor_ < 0)
+    return true;
   const bool closed = closeDescriptor(descriptor_);
   descriptor_ = -1;
   error_ = closed ? 0 : errno;

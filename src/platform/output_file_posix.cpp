@@ -1,5 +1,8 @@
 #include "output_file.h"
 
+#include "cancellation_held.h"
+#include "file_traits.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,7 +15,7 @@ namespace lexorn {
 namespace {
 constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
 
-bool isRegular(int descriptor) {
+bool isRegularFile(int descriptor) {
   struct stat status;
   return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
@@ -26,29 +29,27 @@ bool withinSizeLimit(std::uint64_t end) {
 }
 } // namespace
 
-bool OutputFile::openToOverwrite(const char *path, bool &created) {
-  created = false;
-  descriptor_ = ::open(path, kWriteFlags);
-  if (descriptor_ < 0 && errno == ENOENT) {
-    descriptor_ = ::open(path, kWriteFlags | O_CREAT | O_EXCL, 0666);
-    created = descriptor_ >= 0;
-  }
+bool OutputFile::openAt(int folder, const char *name, bool follow, bool &created) {
+  const int flags = kWriteFlags | O_CREAT | (follow ? 0 : O_NOFOLLOW);
+  descriptor_ = ::openat(folder, name, flags | O_EXCL, 0666);
+  created = descriptor_ >= 0;
+  if (descriptor_ < 0 && errno == EEXIST)
+    descriptor_ = ::openat(folder, name, flags, 0666);
   if (descriptor_ < 0)
     return fail(errno);
-  regular_ = isRegular(descriptor_);
+  regular_ = isRegularFile(descriptor_);
+  position_ = regular_ ? 0 : -1;
   return true;
 }
 
-bool OutputFile::openExisting(const char *path) {
-  descriptor_ = ::open(path, kWriteFlags);
-  return descriptor_ >= 0 || fail(errno);
-}
-
-bool OutputFile::createNew(const char *path, const char *existing) {
-  descriptor_ = ::open(path, kWriteFlags | O_CREAT | O_EXCL, existing != nullptr ? 0600 : 0666);
+bool OutputFile::createAt(int folder, const char *name, unsigned mode) {
+  descriptor_ =
+      ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL | O_NOFOLLOW,
+               static_cast<mode_t>(mode));
   if (descriptor_ < 0)
     return fail(errno);
   regular_ = true;
+  position_ = 0;
   return true;
 }
 
@@ -56,26 +57,30 @@ bool OutputFile::openDescriptor(int number) {
   descriptor_ = fcntl(number, F_DUPFD_CLOEXEC, 0);
   if (descriptor_ < 0)
     return fail(errno);
-  regular_ = isRegular(descriptor_);
+  regular_ = isRegularFile(descriptor_);
+  position_ = -1;
   return true;
 }
 
 bool OutputFile::reserve(std::uint64_t size) {
   if (!regular_ || size == 0)
     return true;
-  const off_t start = lseek(descriptor_, 0, SEEK_CUR);
+  // A descriptor opened for appending writes at the end, wherever its
+  // offset stands.
+  const int flags = fcntl(descriptor_, F_GETFL);
+  struct stat status;
+  off_t start = 0;
+  if (flags >= 0 && (flags & O_APPEND) != 0)
+    start = fstat(descriptor_, &status) == 0 ? status.st_size : -1;
+  else
+    start = lseek(descriptor_, 0, SEEK_CUR);
   if (start < 0)
     return fail(errno);
   if (!withinSizeLimit(static_cast<std::uint64_t>(start) + size))
     return fail(EFBIG);
-#if defined(__linux__)
   // Blocks for the whole range, holes included, with the size unchanged, so
   // that the old bytes stay as they are until they are written over.
-  if (fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, start, static_cast<off_t>(size)) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS)
-    return fail(errno);
-#endif
-  return true;
+  return traits::reserveBlocks(descriptor_, static_cast<std::uint64_t>(start), size) || fail(errno);
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
@@ -86,12 +91,34 @@ long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) 
   }
 }
 
+void OutputFile::wrote(std::size_t bytes) {
+  if (position_ < 0)
+    return;
+  traits::startWriteBack(descriptor_, static_cast<std::uint64_t>(position_), bytes);
+  position_ += static_cast<std::int64_t>(bytes);
+}
+
 bool OutputFile::cutTo(std::uint64_t size) {
   if (!regular_)
     return true;
   return ftruncate(descriptor_, static_cast<off_t>(size)) == 0 || fail(errno);
 }
 
-bool OutputFile::closeDescriptor(int descriptor) { return ::close(descriptor) == 0; }
+bool OutputFile::sync() {
+  if (!regular_ || descriptor_ < 0)
+    return true;
+  while (fdatasync(descriptor_) != 0) {
+    if (errno == EINVAL || errno == EROFS)
+      return true; // a file that cannot be synced, such as a pipe's
+    if (errno != EINTR)
+      return fail(errno);
+  }
+  return true;
+}
+
+bool OutputFile::closeDescriptor(int descriptor) {
+  const CancellationHeld held;
+  return ::close(descriptor) == 0;
+}
 
 } // namespace lexorn

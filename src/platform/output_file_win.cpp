@@ -18,7 +18,7 @@ namespace lexorn {
 namespace {
 constexpr int kWriteFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
 
-bool isRegular(int descriptor) {
+bool isRegularFile(int descriptor) {
   struct _stat64 status;
   return _fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
@@ -34,7 +34,7 @@ bool OutputFile::openToOverwrite(const char *path, bool &created) {
   }
   if (descriptor_ < 0)
     return fail(errno);
-  regular_ = isRegular(descriptor_);
+  regular_ = isRegularFile(descriptor_);
   return true;
 }
 
@@ -79,13 +79,14 @@ bool OutputFile::openDescriptor(int number) {
   descriptor_ = _dup(number);
   if (descriptor_ < 0)
     return fail(errno);
-  regular_ = isRegular(descriptor_);
+  regular_ = isRegularFile(descriptor_);
   return true;
 }
 
-// Windows has no reservation that keeps the size, so a file that must grow
-// is given its new end first: the system takes the blocks before a byte is
-// written, and when they are not there the file stays as it was.
+// The blocks of a file that must grow are allocated before a byte is
+// written, with its end where it is: when they are not there the file stays
+// as it was, and a process ended during the write leaves no zero-filled
+// tail.  Where the file system cannot allocate ahead, nothing is reserved.
 bool OutputFile::reserve(std::uint64_t size) {
   if (!regular_ || size == 0)
     return true;
@@ -93,14 +94,16 @@ bool OutputFile::reserve(std::uint64_t size) {
   LARGE_INTEGER nowhere{}, start{}, end{};
   if (!SetFilePointerEx(handle, nowhere, &start, FILE_CURRENT) || !GetFileSizeEx(handle, &end))
     return fail(errnoForWindowsError(GetLastError()));
-  LARGE_INTEGER needed;
-  needed.QuadPart = start.QuadPart + static_cast<LONGLONG>(size);
-  if (needed.QuadPart <= end.QuadPart)
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = start.QuadPart + static_cast<LONGLONG>(size);
+  // A smaller allocation than the file's size would cut the file.
+  if (allocation.AllocationSize.QuadPart <= end.QuadPart)
     return true;
-  bool grown = SetFilePointerEx(handle, needed, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+  if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation))
+    return true;
   const DWORD error = GetLastError();
-  SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
-  return grown || fail(errnoForWindowsError(error));
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION || fail(errnoForWindowsError(error));
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
@@ -113,6 +116,16 @@ bool OutputFile::cutTo(std::uint64_t size) {
   const errno_t failed = _chsize_s(descriptor_, static_cast<__int64>(size));
   return failed == 0 || fail(failed);
 }
+
+bool OutputFile::sync() {
+  if (!regular_ || descriptor_ < 0)
+    return true;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  return FlushFileBuffers(handle) || fail(errnoForWindowsError(GetLastError()));
+}
+
+// Windows writes back by itself; nothing to start.
+void OutputFile::wrote(std::size_t) {}
 
 bool OutputFile::closeDescriptor(int descriptor) { return _close(descriptor) == 0; }
 

@@ -11,15 +11,31 @@
 #include "word_list_instance.h"
 
 #include <cstring>
+#if defined(__GLIBC__)
+#include <cxxabi.h>
+#endif
 
 namespace {
 
 // Runs `work` alone among the calls of every thread; whatever it throws
-// becomes `onFailure`, and the lock is released either way.
-template <typename Work> std::int32_t guarded(std::int32_t onFailure, Work work) noexcept {
+// becomes `onFailure`, and the lock is released either way.  After the
+// library's teardown every call gives `onFailure` at once.
+//
+// A thread cancelled inside a call unwinds through here: the unwind is not
+// an error to report but the thread's end, and must go on, with the lock
+// released and the list whole on the way.
+template <typename Work> std::int32_t guarded(std::int32_t onFailure, Work work) {
+  if (lexorn::CallLock::isClosed())
+    return onFailure;
   const lexorn::CallLock lock;
+  if (lexorn::CallLock::isClosed())
+    return onFailure;
   try {
     return work();
+#if defined(__GLIBC__)
+  } catch (abi::__forced_unwind &) {
+    throw;
+#endif
   } catch (...) {
     return onFailure;
   }

@@ -14,13 +14,19 @@ bool ending = false;
 // owner below decides when it may go.
 alignas(WordList) unsigned char storage[sizeof(WordList)];
 
+// At unload and at the end of the process the lock closes first, so that a
+// call still to come (from a host's own exit handler, say) returns at once.
+// The list goes only if the lock comes free soon: a call that never ends,
+// or one this thread was in when a signal handler ended the process, keeps
+// it, and the system takes it back with the process.
 struct ListOwner {
   ListOwner() { new (storage) WordList(); }
   ~ListOwner() {
-    if (ending)
+    CallLock::close();
+    if (ending || !CallLock::takeForTheEnd())
       return;
-    CallLock::takeForGood();
     wordList().~WordList();
+    CallLock::release();
   }
 } owner;
 
@@ -28,6 +34,9 @@ struct ListOwner {
 
 WordList &wordList() { return *std::launder(reinterpret_cast<WordList *>(storage)); }
 
-void processIsEnding() { ending = true; }
+void processIsEnding() {
+  ending = true;
+  CallLock::close();
+}
 
 } // namespace lexorn

@@ -5,9 +5,10 @@
 namespace lexorn {
 
 // The one word list of the process: built, empty, when the library is
-// loaded, and destroyed with every entry when it is unloaded.  A process
-// that ends while another thread is still in a call lets that call finish
-// first, and every later call waits for the end.
+// loaded, and destroyed with every entry when it is unloaded.  From then on
+// every call returns at once with its failure result.  A process that ends
+// while another thread is in a call waits for that call a little, then
+// leaves the list to the system.
 WordList &wordList();
 
 // Said by the Windows entry point when the process is ending: its other

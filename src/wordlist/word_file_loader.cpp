@@ -117,12 +117,23 @@ LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes
   if (buffer == nullptr)
     return {LoadResult::outOfMemory, ENOMEM};
 
-  const WordList::Mark mark = list.mark();
+  // Whatever ends the load early, a failure or the unwind of a cancelled
+  // thread inside a read, leaves the list as it was.
+  struct Undo {
+    WordList &list;
+    const WordList::Mark mark;
+    char *buffer;
+    bool keep = false;
+    ~Undo() {
+      freeBytes(buffer);
+      if (!keep)
+        list.rollback(mark);
+    }
+  } undo{list, list.mark(), buffer};
   const LoadResult::Kind kind = PieceReader(list, buffer, blockBytes).readAll(file);
-  freeBytes(buffer);
-  if (kind == LoadResult::loaded)
+  undo.keep = kind == LoadResult::loaded;
+  if (undo.keep)
     return {kind, 0};
-  list.rollback(mark);
   return {kind, kind == LoadResult::readError ? file.error() : ENOMEM};
 }
 
