@@ -5,7 +5,9 @@
 // cannot add a name to written in place; a full disk, a file-size limit and
 // a killed process leave the old file whole.
 
+#include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
+#include "platform/faults.h"
 #include "support/files.h"
 #include "surface/word_list_instance.h"
 
@@ -17,14 +19,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <linux/fs.h>
 #include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -445,8 +451,11 @@ TEST_F(Replacement, WhatMakesTheFileItselfStays) {
        [](const std::string &, const std::string &path) {
          ASSERT_EQ(setxattr(path.c_str(), "user.origin", "kept", 4, 0), 0) << std::strerror(errno);
        }},
+      // The folder's owner owns the file too, which the kernel's protection
+      // of sticky folders lets anybody open.
       {"sticky folder", true, nullptr,
        [&](const std::string &folder, const std::string &path) {
+         ASSERT_EQ(chown(folder.c_str(), 4321, 4321), 0);
          ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
          foreignFile(folder, path);
        }},
@@ -542,6 +551,255 @@ TEST_F(Replacement, InPlaceWriteFailsBeforeItTouchesTheOldFile) {
   EXPECT_EQ(readFile(path), kNew) << "cut to the shorter text";
   EXPECT_EQ(namesIn(locked), Names{"words.ini"});
   chmod(locked.c_str(), 0755);
+}
+
+// A kernel setting for one test, put back as it was on every path.
+class Sysctl {
+public:
+  Sysctl(const std::string &name, const std::string &value)
+      : path_("/proc/sys/" + name), saved_(readFile(path_)) {
+    std::ofstream(path_) << value;
+    set_ = readFile(path_) == value + "\n";
+  }
+  ~Sysctl() { std::ofstream(path_) << saved_; }
+  bool set() const { return set_; }
+
+private:
+  std::string path_, saved_;
+  bool set_ = false;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// A user who owns a folder swaps, as fast as it can, the name the root host
+// writes between its own file and a link to a root file it may not read.
+// The root file never changes hands or mode, whichever the host meets.
+TEST_F(Replacement, SwappedNamesNeverGiveAFileAway) {
+  LEXORN_REQUIRE_ROOT();
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string secret = dir.file("secret.ini");
+  writeFile(secret, kOld);
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(chown(shared.c_str(), kNobody, kNobody), 0);
+  const std::string path = shared + "/out.ini", other = shared + "/other";
+  writeFile(path, kOld);
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(symlink(secret.c_str(), other.c_str()), 0);
+  ASSERT_EQ(lchown(other.c_str(), kNobody, kNobody), 0);
+  std::fflush(nullptr);
+  const pid_t racer = fork();
+  if (racer == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+      _exit(100);
+    for (;;)
+      syscall(SYS_renameat2, AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  }
+  int changed = 0;
+  for (int i = 0; i < 4000 && changed == 0; ++i) {
+    make(path);
+    struct stat status {};
+    changed = stat(secret.c_str(), &status) != 0 || status.st_uid != 0 ||
+              (status.st_mode & 07777) != 0600;
+  }
+  kill(racer, SIGKILL);
+  waitpid(racer, nullptr, 0);
+  EXPECT_EQ(changed, 0) << "the root file was given away or opened up";
+}
+
+// In a sticky folder with the kernel's protections on, as a stock system
+// has them, a file or FIFO that another user planted is refused, as fopen()
+// is refused; the host's own files are written as ever.
+TEST_F(Replacement, PlantedFilesInStickyFoldersAreRefused) {
+  LEXORN_REQUIRE_ROOT();
+  const Sysctl regular("fs/protected_regular", "2"), fifos("fs/protected_fifos", "1");
+  ASSERT_TRUE(regular.set() && fifos.set());
+  const std::string sticky = dir.file("tmp");
+  ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string planted = sticky + "/planted.ini", fifo = sticky + "/planted.fifo";
+  writeFile(planted, kOld);
+  ASSERT_EQ(chown(planted.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(planted.c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_EQ(chown(fifo.c_str(), kNobody, kNobody), 0);
+  for (const std::string &target : {planted, fifo}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(inChild([&] {
+                alarm(10); // a FIFO that is opened waits for a reader
+                return make(target) == -1 ? 0 : 1;
+              }),
+              0);
+  }
+  struct stat status {};
+  ASSERT_EQ(stat(planted.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(readFile(planted), kOld);
+  const std::string own = sticky + "/own.ini";
+  EXPECT_EQ(make(own), 2) << "a new file";
+  EXPECT_EQ(make(own), 2) << "the host's own file";
+  EXPECT_EQ(readFile(own), kNew);
+  EXPECT_EQ(namesIn(sticky), (Names{"own.ini", "planted.fifo", "planted.ini"}));
+}
+
+// A folder's default ACL does not open the new file to a user whom the old
+// file kept out.
+TEST_F(Replacement, DefaultAclOfTheFolderOpensNothing) {
+  LEXORN_REQUIRE_ROOT();
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.file("acl");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(std::system(("setfacl -d -m u:nobody:rw " + folder).c_str()), 0) << "needs setfacl";
+  const std::string path = folder + "/out.ini";
+  writeFile(path, kOld);
+  ASSERT_EQ(std::system(("setfacl -b " + path).c_str()), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  auto nobodyReads = [&] {
+    return inChild([&] { return ::open(path.c_str(), O_RDONLY) >= 0 ? 1 : 0; }, true);
+  };
+  ASSERT_EQ(nobodyReads(), 0);
+  EXPECT_EQ(make(path), 2);
+  EXPECT_EQ(readFile(path), kNew);
+  EXPECT_EQ(nobodyReads(), 0);
+  EXPECT_EQ(modeOf(path) & 07777, 0640u);
+  EXPECT_EQ(listxattr(path.c_str(), nullptr, 0), 0) << "no ACL on the new file";
+}
+
+// However a path names a descriptor, it is that descriptor: written at its
+// offset, or at its end when it was opened for appending, and the limit on
+// a file's size is checked against that end.
+TEST_F(Replacement, DescriptorPathsAnySpelling) {
+  const std::string path = dir.file("out.txt");
+  for (const std::string spelling :
+       {"/dev/fd//", "/dev/fd/./", "//dev/fd/", "/proc/self/./fd/", "/proc/self/fd/../fd/"}) {
+    SCOPED_TRACE(spelling);
+    writeFile(path, "head\n");
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(descriptor, 0);
+    const Identity before = identityOf(path);
+    EXPECT_EQ(make(spelling + std::to_string(descriptor)), 2);
+    ::close(descriptor);
+    EXPECT_EQ(identityOf(path).inode, before.inode);
+    EXPECT_EQ(readFile(path), std::string("head\n") + kNew);
+  }
+  EXPECT_EQ(namesIn(dir.path()), Names{"out.txt"});
+
+  const std::string head(1000, 'h');
+  writeFile(path, head);
+  const int result = inChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    const rlimit limit{1010, 1010}; // room for 10 of the text's 43 bytes
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return make("/dev/fd/" + std::to_string(descriptor)) == -1 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile(path), head) << "nothing of the text past the limit";
+}
+
+// What is done to the file while its text is written (a new mode, a second
+// link, an attribute) is still there afterwards.
+TEST_F(Replacement, ChangesMadeDuringTheWriteStay) {
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &path)> change;
+    std::function<void(const std::string &path)> check;
+  };
+  const Case cases[] = {
+      {"new mode", [](const std::string &path) { chmod(path.c_str(), 0600); },
+       [](const std::string &path) { EXPECT_EQ(modeOf(path) & 07777, 0600u); }},
+      {"second link", [](const std::string &path) { link(path.c_str(), (path + ".2").c_str()); },
+       [](const std::string &path) {
+         EXPECT_EQ(identityOf(path).inode, identityOf(path + ".2").inode);
+         EXPECT_EQ(identityOf(path).links, 2u);
+       }},
+      {"attribute",
+       [](const std::string &path) { setxattr(path.c_str(), "user.origin", "kept", 4, 0); },
+       [](const std::string &path) {
+         EXPECT_EQ(identityOf(path).attributes, "user.origin=kept;");
+       }},
+  };
+  const std::string padding(40, 'p');
+  for (int i = 0; i < 500000; ++i)
+    ASSERT_EQ(::append(("a" + std::to_string(i) + padding).c_str()), 1);
+  int number = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.file("case" + std::to_string(number++));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/out.ini";
+    writeFile(path, kOld);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    // The change comes once the temporary file is there.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    std::thread changer([&] {
+      alignas(inotify_event) char events[4096];
+      if (::read(watch, events, sizeof events) > 0)
+        c.change(path);
+    });
+    const long written = make(path);
+    changer.join();
+    ::close(watch);
+    EXPECT_EQ(written, 500000 + 3 - 1);
+    c.check(path);
+    const std::string text = readFile(path);
+    EXPECT_EQ(text.compare(0, 21, "[word]\r\n0=\"apple\"\r\n1="), 0);
+  }
+}
+
+// A symbolic link to nowhere gets its file, as from fopen(); inode flags of
+// a replaced file stay.
+TEST_F(Replacement, DanglingLinksAndInodeFlags) {
+  ASSERT_EQ(symlink("made.ini", dir.file("link.ini").c_str()), 0);
+  EXPECT_EQ(make(dir.file("link.ini")), 2);
+  EXPECT_EQ(readFile(dir.file("made.ini")), kNew);
+  EXPECT_TRUE(S_ISLNK(modeOf(dir.file("link.ini"))));
+
+  const std::string path = dir.file("flags.ini");
+  writeFile(path, kOld);
+  auto flagsOf = [](const std::string &file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY);
+    int flags = -1;
+    if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0)
+      flags = -1;
+    ::close(descriptor);
+    return flags;
+  };
+  int flags = flagsOf(path);
+  if (flags < 0)
+    GTEST_SKIP() << "no inode flags on this file system";
+  flags |= FS_NODUMP_FL | FS_NOATIME_FL;
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(ioctl(descriptor, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
+  ::close(descriptor);
+  EXPECT_EQ(make(path), 2);
+  EXPECT_EQ(readFile(path), kNew);
+  EXPECT_EQ(flagsOf(path), flags);
+}
+
+// A write that fails part-way through a file written in place leaves the
+// old file byte for byte: the text went to a private copy first.
+TEST_F(Replacement, FailedWriteInPlaceLeavesTheOldFile) {
+  const std::string path = dir.file("linked.ini");
+  std::string old = "[word]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    old += std::to_string(i) + "=\"old entry\"\r\n";
+  writeFile(path, old);
+  ASSERT_EQ(link(path.c_str(), dir.file("second.ini").c_str()), 0);
+  for (int i = 0; i < 20000; ++i)
+    ASSERT_EQ(::append(("another word " + std::to_string(i)).c_str()), 1);
+  iniWriterTuning().bufferBytes = 4096;
+  faults::plan().writesBeforeFailure = 3;
+  const long written = ::makeLexorn(path.c_str(), "");
+  faults::reset();
+  iniWriterTuning() = IniWriterTuning{};
+  EXPECT_EQ(written, -1);
+  EXPECT_TRUE(readFile(path) == old) << "the old file is whole";
+  EXPECT_EQ(identityOf(path).links, 2u);
+  EXPECT_EQ(namesIn(dir.path()), (Names{"linked.ini", "second.ini"}));
 }
 
 } // namespace

@@ -1,0 +1,235 @@
+// The library in the moments a host does not plan for: the end of the
+// process while a call runs or waits, a call after the library's teardown,
+// a fork while a call waits, a thread cancelled inside a call, and a thread
+// with a small stack.  Each case runs in a child process of its own, which
+// must end by itself within a few seconds.
+
+#include "support/files.h"
+#include "support/loaded_library.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lexorn::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Ending {
+  int status = -1; // exit status, 128 + signal, or -1 when it had to be killed
+  double seconds = 0;
+};
+
+// Runs `work` in a child and waits at most 20 seconds for it to end.
+Ending runChild(const std::function<void()> &work) {
+  std::fflush(nullptr);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    _exit(99);
+  }
+  Ending ending;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (Clock::now() - start > std::chrono::seconds(20)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ending.seconds = 20;
+      return ending;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ending.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return ending;
+}
+
+LexornCalls *loaded = nullptr;
+
+void load() {
+  static LoadedLibrary library(LEXORN_LIBRARY_PATH);
+  loaded = &library;
+}
+
+void appendMany(int count) {
+  char text[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(i) * 2654435761u);
+    loaded->append(text);
+  }
+}
+
+// A thread that waits in makeLexorn() for a FIFO's reader who never comes.
+void startWaitingWriter(const std::string &fifo) {
+  mkfifo(fifo.c_str(), 0600);
+  loaded->append("word");
+  std::thread([fifo] { loaded->makeLexorn(fifo.c_str(), ""); }).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+class ProcessEnd : public ::testing::Test {
+protected:
+  TempDir dir;
+};
+
+// A host's exit handler that runs after the library's teardown gets an
+// answer at once: the list is gone, so makeLexorn() returns -1 and writes
+// nothing.
+TEST_F(ProcessEnd, CallAfterTeardownReturns) {
+  static std::string out;
+  out = dir.file("saved.ini");
+  const Ending ending = runChild([] {
+    std::atexit([] { _exit(loaded->makeLexorn(out.c_str(), "") == -1 ? 0 : 1); });
+    load();
+    loaded->append("word");
+    std::exit(2);
+  });
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_FALSE(fileExists(out));
+}
+
+// exit() from a signal handler that interrupted sort() on the same thread.
+TEST_F(ProcessEnd, ExitFromSignalHandlerDuringSort) {
+  const Ending ending = runChild([] {
+    load();
+    appendMany(2000000);
+    std::signal(SIGALRM, [](int) { std::exit(3); });
+    const itimerval soon{{0, 0}, {0, 20000}};
+    setitimer(ITIMER_REAL, &soon, nullptr);
+    for (;;)
+      loaded->sort();
+  });
+  EXPECT_EQ(ending.status, 3);
+  EXPECT_LT(ending.seconds, 10);
+}
+
+TEST_F(ProcessEnd, ExitWhileAWorkerWaitsForAFifo) {
+  const std::string fifo = dir.file("fifo");
+  const Ending ending = runChild([&] {
+    load();
+    startWaitingWriter(fifo);
+    std::exit(4);
+  });
+  EXPECT_EQ(ending.status, 4);
+  EXPECT_LT(ending.seconds, 10);
+}
+
+// The fork goes on; the child's library, whose list another thread was
+// using, answers every call at once with its failure result.
+TEST_F(ProcessEnd, ForkWhileAWorkerWaitsForAFifo) {
+  const std::string fifo = dir.file("fifo");
+  const Ending ending = runChild([&] {
+    load();
+    startWaitingWriter(fifo);
+    const pid_t child = fork();
+    if (child == 0)
+      std::exit(loaded->append("x") == 0 && loaded->makeLexorn("/dev/null", "") == -1 ? 5 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  });
+  EXPECT_EQ(ending.status, 5);
+  EXPECT_LT(ending.seconds, 10);
+}
+
+// A thread cancelled while it waits in a call (for a FIFO's reader, or for
+// the rest of a word file) ends; the host goes on, and the list is whole:
+// the file that was half read added nothing.
+TEST_F(ProcessEnd, CancelledThreadLeavesTheListWhole) {
+  const std::string fifo = dir.file("fifo"), words = dir.file("words.fifo");
+  const std::string out = dir.file("out.ini");
+  const Ending ending = runChild([&] {
+    load();
+    loaded->append("kept");
+    mkfifo(fifo.c_str(), 0600);
+    mkfifo(words.c_str(), 0600);
+    struct Call {
+      std::function<void()> run;
+    };
+    const Call calls[] = {{[&] { loaded->makeLexorn(fifo.c_str(), ""); }},
+                          {[&] { loaded->appendFromFile(words.c_str()); }}};
+    // The word file's writer sends half a file and then waits.
+    std::thread([&] {
+      const int writer = ::open(words.c_str(), O_WRONLY);
+      (void)!::write(writer, "half\nof a\nfile", 14);
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+    }).detach();
+    for (const Call &call : calls) {
+      pthread_t thread;
+      if (pthread_create(
+              &thread, nullptr,
+              [](void *argument) -> void * {
+                static_cast<const Call *>(argument)->run();
+                return nullptr;
+              },
+              const_cast<Call *>(&call)) != 0)
+        _exit(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      void *result = nullptr;
+      if (pthread_cancel(thread) != 0 || pthread_join(thread, &result) != 0 ||
+          result != PTHREAD_CANCELED)
+        _exit(11);
+    }
+    _exit(loaded->makeLexorn(out.c_str(), "") == 1 ? 6 : 12);
+  });
+  EXPECT_EQ(ending.status, 6);
+  EXPECT_EQ(readFile(out), "[word]\r\n0=\"kept\"\r\n");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"fifo", "out.ini", "words.fifo"}));
+}
+
+// Every call works from a thread with a 64 KiB stack, as an ordinary user
+// too, whose groups the replacement looks at.
+TEST_F(ProcessEnd, SmallStackRunsEveryCall) {
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  static std::string folder;
+  folder = dir.path();
+  const Ending ending = runChild([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(100);
+    load();
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_t thread;
+    static int failures = 0;
+    pthread_create(
+        &thread, &attributes,
+        [](void *) -> void * {
+          const std::string words = folder + "/words.txt", out = folder + "/out.ini";
+          writeFile(words, "pear\napple\napple\n");
+          failures += loaded->appendFromFile(words.c_str()) != 1;
+          appendMany(100000);
+          failures += loaded->sort() != 1;
+          failures += loaded->unique() != 1;
+          failures += loaded->makeLexorn(out.c_str(), "") != 100002; // new
+          failures += loaded->makeLexorn(out.c_str(), "ap") != 1;    // replaced
+          failures += link(out.c_str(), (out + ".2").c_str()) != 0;
+          failures += loaded->makeLexorn(out.c_str(), "pe") != 1; // in place
+          failures += readFile(out + ".2") != "[word]\r\n0=\"pear\"\r\n";
+          failures += loaded->clear() != 1;
+          return nullptr;
+        },
+        nullptr);
+    pthread_join(thread, nullptr);
+    _exit(failures == 0 ? 7 : 13);
+  });
+  EXPECT_EQ(ending.status, 7);
+}
+
+} // namespace
+} // namespace lexorn::testing
