@@ -22,7 +22,23 @@
  *    holds one process-wide lock while it runs, so each runs as if it were
  *    alone, and a call made while another runs waits (asleep, not spinning)
  *    until that one returns.  Each call still runs on the caller's thread;
- *    the library starts no thread of its own.
+ *    the library starts no thread of its own, and every call works on a
+ *    thread with a 64 KiB stack.
+ *  - A thread cancelled inside a call (pthread_cancel at a point where the
+ *    call waits for a file, as fopen() would be cancelled) ends there; the
+ *    lock is released and the list is as it was before the call.
+ *  - When the process ends or the library is unloaded, the library closes:
+ *    every call made after that (from a host's atexit handler, say) returns
+ *    at once, touching nothing: append() and appendFromFile() return 0,
+ *    makeLexorn() returns -1, and clear(), sort() and unique() return 1.
+ *    The list is freed if no other thread's call is running, or if the one
+ *    running ends within two seconds; otherwise, and when a signal handler
+ *    ends the process during a call on its own thread, the list is left to
+ *    the system.  A fork() waits up to two seconds for a running call; if it
+ *    is still running then, the child's library is closed the same way.
+ *    On Windows, ExitProcess ends the other threads before the library
+ *    hears of it: a call they were making stops where it was (see
+ *    makeLexorn for what that leaves).
  *  - Each function is also exported under its name with one leading
  *    underscore (_append, _makeLexorn, ...).  Both names are the same
  *    function; the second one is not declared here because C and C++
@@ -140,65 +156,88 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * The list is never changed.
  *
  * The selection is counted first: a file is written only when at least one
- * entry is selected.  The text then reaches the target in one of two ways.
+ * entry is selected.  The write is never one that fopen(path, "w") by the
+ * same process would have refused, and never gives a file or its bytes to
+ * anybody fopen() would not have: the path is looked up once (its folder
+ * opened, the target named in it), and an existing target is opened with
+ * O_CREAT, so that the kernel's protection of sticky folders applies, and
+ * held open to the end.  The text then reaches the target in one of two
+ * ways.
  *
  * Replaced: the text goes, a few MiB at a time, to a new file beside the
  * target, created exclusively under the name ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp"
  * (NAME: the target's name, X: random), which takes the target's place in
- * one step once every byte is written and the file is closed.  A reader sees
- * the old file or the whole new one.  While it is written, the new file of
- * an existing target is open to its owner only (on Windows it has the old
- * file's access rights); just before the move it gets the old file's owner
- * and mode (on Windows the move gives it the old file's attributes and
- * access rights).  A new target gets what fopen() gives.  A symbolic link
- * stays, and the file it names is replaced.  This is the way for a plain
- * file with one name that this process could have created as it is.
+ * one step once every byte is written, synced to the disk and the file
+ * closed; the folder is synced after the move.  A reader sees the old file
+ * or the whole new one.  While it is written, the new file of an existing
+ * target is open to its owner only (on Windows it has the old file's access
+ * rights); just before the move it gets the old file's group, mode and
+ * inode flags as they are then, and loses any ACL its folder handed down
+ * (on Windows the move gives it the old file's attributes and access
+ * rights).  A new target gets what fopen() gives.  This is the way for a
+ * plain file with one name, owned by the caller, with no extended
+ * attributes, that still is at the path when the text is complete.
  *
- * Written in place: the target itself is written from its start and then
- * cut to the new size, when a replacement would change what the file is or
- * cannot be made:
- *   - the file has a second hard link;
- *   - its owner is one this process cannot give a new file (another user's
- *     file that this process may write);
- *   - it has extended attributes, and with them an ACL or a security label;
+ * Written in place: the target itself is written from its start, cut to the
+ * new size and synced before the call returns, when a replacement would
+ * change what the file is, would hand it to another user, or cannot be
+ * made:
+ *   - the path is a symbolic link: it is written through, as by fopen(), and
+ *     a link to nowhere gets its file;
+ *   - the file has a second hard link, another owner than the caller (also
+ *     for root), a group the caller may not give, extended attributes (an
+ *     ACL, a label), or inode flags a new file cannot get, when the call
+ *     begins or by the time the text is complete;
  *   - its folder takes no new file, no inode or quota is left for one, or
  *     the temporary name would be too long;
- *   - the move is refused: a sticky folder (such as /tmp) and another
- *     user's file, a target mounted over, on Windows a target that another
- *     process holds open;
+ *   - the move is refused (a sticky folder such as /tmp and another user's
+ *     file, a target mounted over, on Windows a target that another process
+ *     holds open), or the path no longer leads to the file looked up;
  *   - on Windows the path leads through a symbolic link or junction (or is
  *     known by another name, as on a mapped or substituted drive), or names
  *     a stream ("words.ini:backup").
  * Before a byte is written there, the whole text's blocks are reserved
- * (fallocate on Linux; on Windows the file is lengthened first), so that a
- * text that does not fit, or passes the process's file-size limit, fails
- * with the old file byte for byte as it was.  Where the file system cannot
- * reserve (and on POSIX systems other than Linux) a full disk part-way
- * through leaves a partial file.
+ * (fallocate on Linux; FILE_ALLOCATION_INFO on Windows, which leaves the end
+ * of the file where it is), so that a text that does not fit, or passes the
+ * process's file-size limit, fails with the old file byte for byte as it
+ * was.  On POSIX systems the text is first written whole to a private file
+ * beside the target, where the folder takes one, and the target then takes
+ * it (sharing its blocks where the file system can, as btrfs and XFS do,
+ * else by a copy), so that a failing write shows before the target is
+ * touched.  What a failed in-place write may still leave is a mix of the old
+ * and new texts: where the folder takes no private file, after an I/O error
+ * part-way, or a full disk on a file system that cannot reserve ahead (btrfs;
+ * POSIX systems other than Linux); and after the private file is written,
+ * when the copy into the target fails part-way (a copy-on-write file system
+ * without room for both copies, an I/O error).
  *
- * A path that names a descriptor (/dev/stdout, /dev/stderr, /dev/fd/N,
- * /proc/self/fd/N, or a link to one) is that descriptor: the text is
- * written at its offset, nothing is truncated or replaced.  Devices and
- * FIFOs (/dev/null, NUL) are opened and written as fopen(path, "wb") would.
- * An empty path fails at once.
+ * A path that names a descriptor of the process (/dev/stdout, /dev/stderr,
+ * /dev/fd/N, /proc/self/fd/N, however spelled, or a link to one) is that
+ * descriptor: the text is written at its offset, or at the end for one
+ * opened for appending, and nothing is truncated or replaced.  Devices and
+ * FIFOs (/dev/null, NUL) are opened and written as fopen(path, "wb") would,
+ * and a FIFO's open waits for a reader as fopen() does.  An empty path fails
+ * at once.
  *
- * Nothing is flushed to stable storage.  After a power loss or a system
- * crash soon after the call, a replaced target may hold the old file, the
- * new one, or, as the file system goes, an empty or partial file; a target
- * written in place may hold any mix of the two texts.  A process killed
- * during the call leaves a replaced target whole, with perhaps its
- * temporary file, recognisable by its name, beside it; it leaves a target
- * written in place partly overwritten.
+ * After a power loss or a system crash, a replaced target holds the old
+ * file or the whole new one; a target written in place holds the new text
+ * once the call has returned, and before that any mix of the two.  A
+ * process killed during the call leaves a replaced target whole, with
+ * perhaps its temporary file, recognisable by its name, beside it; it
+ * leaves a target written in place partly overwritten, never longer than
+ * the longer of the two texts.
  *
  * Returns the number of entries written (1 or more).
  * Returns 0 when the list holds entries but none begins with prefix; no file
  * is touched.
  * Returns -1 when path is NULL or empty, when the list is empty (no file is
  * touched), when the file cannot be opened (a folder, a missing folder, a
- * file the process may not write), when the text does not fit, when writing,
- * closing or moving it fails, and when memory runs out or the count does not
- * fit the result.  The old file then stays as it was, except where an
- * in-place write could not reserve its space (above), and except on Windows
+ * file the process may not write, a file or FIFO planted by another user
+ * in a sticky folder that the kernel protects), when the text does not fit,
+ * when writing, syncing, closing or moving it fails, when memory runs out or
+ * the count does not fit the result, and after the library has closed.  The
+ * old file then stays as it was, except for the in-place cases above that
+ * may leave a mix of the two texts, and except on Windows
  * when the system removed the old file during the move and the new one
  * could be put neither in its place nor into it: the temporary file then
  * holds the only copy of the text and is kept.

@@ -151,6 +151,9 @@ TEST_F(ProcessEnd, ForkWhileAWorkerWaitsForAFifo) {
 // the rest of a word file) ends; the host goes on, and the list is whole:
 // the file that was half read added nothing.
 TEST_F(ProcessEnd, CancelledThreadLeavesTheListWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer takes the unwind of a cancelled thread for a stack overflow";
+#endif
   const std::string fifo = dir.file("fifo"), words = dir.file("words.fifo");
   const std::string out = dir.file("out.ini");
   const Ending ending = runChild([&] {
