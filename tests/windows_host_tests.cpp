@@ -172,5 +172,49 @@ TEST(WindowsHost, ManyThreadsAtOnce) {
   FreeLibrary(dll.handle);
 }
 
+struct SmallStackWork {
+  Dll *dll;
+  std::string folder;
+  int failures = 0;
+};
+
+DWORD WINAPI runEveryCall(void *argument) {
+  SmallStackWork &w = *static_cast<SmallStackWork *>(argument);
+  const std::string words = w.folder + "\\words.txt", out = w.folder + "\\out.ini";
+  writeFile(words, "pear\napple\napple\n");
+  w.failures += w.dll->clear() != 1;
+  w.failures += w.dll->appendFromFile(words.c_str()) != 1;
+  char text[16];
+  for (unsigned i = 0; i < 100000; ++i) {
+    std::snprintf(text, sizeof text, "%08x", i * 2654435761u);
+    w.failures += w.dll->append(text) != 1;
+  }
+  w.failures += w.dll->sort() != 1;
+  w.failures += w.dll->unique() != 1;
+  w.failures += w.dll->makeLexorn(out.c_str(), "") != 100002;
+  w.failures += w.dll->makeLexorn(out.c_str(), "pe") != 1;
+  w.failures += readFile(out) != "[word]\r\n0=\"pear\"\r\n";
+  w.failures += w.dll->clear() != 1;
+  return 0;
+}
+
+// Every call works from a thread whose stack is 64 KiB.
+TEST(WindowsHost, SmallStackRunsEveryCall) {
+  TempDir dir;
+  Dll dll;
+  ASSERT_NE(dll.handle, nullptr);
+  SmallStackWork work{&dll, dir.path()};
+  const HANDLE thread = CreateThread(nullptr, 64 * 1024, runEveryCall, &work,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD code = 1;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  EXPECT_EQ(code, 0u) << "the thread ended early";
+  EXPECT_EQ(work.failures, 0);
+  FreeLibrary(dll.handle);
+}
+
 } // namespace
 } // namespace lexorn::testing

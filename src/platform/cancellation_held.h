@@ -12,7 +12,7 @@ namespace lexorn {
 class CancellationHeld {
 public:
 #if defined(_WIN32)
-  CancellationHeld() = default;
+  CancellationHeld() {} // Windows has no cancellation
 #else
   CancellationHeld() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before_); }
   ~CancellationHeld() { pthread_setcancelstate(before_, &before_); }

@@ -210,7 +210,10 @@ bool FileReplacement::copyTemporaryInPlace() {
   }
   freeBytes(buffer);
   if (!ok) {
+    // A target that the copy itself created goes again.
     file_.close();
+    if (createdInPlace_)
+      removeCreatedTarget();
     createdInPlace_ = false;
     return false;
   }

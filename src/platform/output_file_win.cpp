@@ -101,9 +101,12 @@ bool OutputFile::reserve(std::uint64_t size) {
     return true;
   if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation))
     return true;
+  // Only the answer that the blocks are not there stops the write; a file
+  // system or an emulation that cannot allocate ahead is written as it is.
   const DWORD error = GetLastError();
-  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-         error == ERROR_INVALID_FUNCTION || fail(errnoForWindowsError(error));
+  const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+                    error == ERROR_NOT_ENOUGH_QUOTA;
+  return !full || fail(errnoForWindowsError(error));
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
