@@ -202,9 +202,10 @@ TEST_F(ProcessEnd, SmallStackRunsEveryCall) {
   static std::string folder;
   folder = dir.path();
   const Ending ending = runChild([] {
+    // Loaded first: the build may sit in a folder that only root can enter.
+    load();
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
       _exit(100);
-    load();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, 64 * 1024);
@@ -229,7 +230,7 @@ TEST_F(ProcessEnd, SmallStackRunsEveryCall) {
         },
         nullptr);
     pthread_join(thread, nullptr);
-    _exit(failures == 0 ? 7 : 13);
+    _exit(failures == 0 ? 7 : 13 + failures);
   });
   EXPECT_EQ(ending.status, 7);
 }
