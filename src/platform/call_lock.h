@@ -22,10 +22,10 @@ namespace lexorn {
 // from then on a call returns at once without touching the list, and
 // nothing waits for a call that never ends.
 //
-// On POSIX systems fork() waits a little for a running call, so that the
-// child starts with a whole list and a free lock; a call that does not end
-// by then (one waiting for a FIFO's reader, say) leaves the child's lock
-// closed instead of hanging the fork.
+// On POSIX systems fork() waits for a running call, so that the child
+// starts with a whole list and a free lock; a call that waits in the system
+// for a file (a FIFO's reader, say), which may never end, leaves the
+// child's lock closed instead of hanging the fork.
 class CallLock {
 public:
   CallLock() noexcept;
@@ -42,12 +42,23 @@ public:
   static bool takeForTheEnd() noexcept;
   static void release() noexcept;
 
+  // While one lives, the call that holds the lock waits in the system for a
+  // file that may never answer: opening it, or reading or writing a pipe.
+  class WaitForFile {
+  public:
+    WaitForFile() noexcept { waitingForFile.store(true, std::memory_order_relaxed); }
+    ~WaitForFile() noexcept { waitingForFile.store(false, std::memory_order_relaxed); }
+    WaitForFile(const WaitForFile &) = delete;
+    WaitForFile &operator=(const WaitForFile &) = delete;
+  };
+
   // Closed: every later call returns at once.
   static void close() noexcept { closed.store(true, std::memory_order_release); }
   static bool isClosed() noexcept { return closed.load(std::memory_order_acquire); }
 
 private:
   static std::atomic<bool> closed;
+  static std::atomic<bool> waitingForFile;
   // The thread that holds the lock, or 0; only that thread's own check
   // reads it.
   static std::atomic<std::uintptr_t> owner;
@@ -55,6 +66,9 @@ private:
   static void take() noexcept;
   static void give() noexcept;
   static bool takeWithin(int milliseconds) noexcept;
+  // fork()'s wait: as long as the running call computes, and no longer once
+  // it waits for a file.
+  static bool takeForFork() noexcept;
 
 #if !defined(_WIN32)
   // pthread_atfork()'s hooks, registered as the library is loaded.

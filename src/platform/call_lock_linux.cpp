@@ -56,7 +56,7 @@ bool CallLock::takeWithin(int milliseconds) noexcept {
   return true;
 }
 
-void CallLock::beforeFork() noexcept { tookForFork = takeForTheEnd(); }
+void CallLock::beforeFork() noexcept { tookForFork = takeForFork(); }
 
 void CallLock::afterForkInParent() noexcept {
   if (tookForFork)

@@ -35,7 +35,7 @@ bool CallLock::takeWithin(int milliseconds) noexcept {
   return result == 0;
 }
 
-void CallLock::beforeFork() noexcept { tookForFork = takeForTheEnd(); }
+void CallLock::beforeFork() noexcept { tookForFork = takeForFork(); }
 
 void CallLock::afterForkInParent() noexcept {
   if (tookForFork)

@@ -1,5 +1,6 @@
 #include "input_file.h"
 
+#include "call_lock.h"
 #include "cancellation_held.h"
 #include "faults.h"
 #include "system_files.h"
@@ -18,6 +19,7 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const char *path) {
+  const CallLock::WaitForFile waiting; // a FIFO's open waits for its writer
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) {
     // Windows refuses to open a folder with a plain "access denied".
@@ -58,6 +60,7 @@ bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
       return false;
     }
     errno = 0;
+    const CallLock::WaitForFile waiting; // a pipe's read waits for its writer
     std::size_t n = std::fread(buffer + got, 1, capacity - got, file_);
     got += n;
     if (n == 0) {

@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "call_lock.h"
 #include "cancellation_held.h"
 #include "file_traits.h"
 
@@ -31,6 +32,7 @@ bool withinSizeLimit(std::uint64_t end) {
 
 bool OutputFile::openAt(int folder, const char *name, bool follow, bool &created) {
   const int flags = kWriteFlags | O_CREAT | (follow ? 0 : O_NOFOLLOW);
+  const CallLock::WaitForFile waiting; // a FIFO's open waits for its reader
   descriptor_ = ::openat(folder, name, flags | O_EXCL, 0666);
   created = descriptor_ >= 0;
   if (descriptor_ < 0 && errno == EEXIST)
@@ -84,6 +86,7 @@ bool OutputFile::reserve(std::uint64_t size) {
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
+  const CallLock::WaitForFile waiting; // a pipe's write waits for its reader
   for (;;) {
     const ssize_t written = ::write(descriptor, bytes, size);
     if (written >= 0 || errno != EINTR)
