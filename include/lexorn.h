@@ -34,8 +34,9 @@
  *    The list is freed if no other thread's call is running, or if the one
  *    running ends within two seconds; otherwise, and when a signal handler
  *    ends the process during a call on its own thread, the list is left to
- *    the system.  A fork() waits up to two seconds for a running call; if it
- *    is still running then, the child's library is closed the same way.
+ *    the system.  A fork() waits for a running call while it computes; if
+ *    the call waits in the system for a file (a FIFO's reader, say), the
+ *    fork goes on and the child's library is closed the same way.
  *    On Windows, ExitProcess ends the other threads before the library
  *    hears of it: a call they were making stops where it was (see
  *    makeLexorn for what that leaves).
