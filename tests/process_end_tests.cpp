@@ -24,6 +24,12 @@
 #include <thread>
 #include <unistd.h>
 
+// The children end with a call's memory still held by a thread that is gone,
+// which is what these tests make happen, not a leak; and a host's exit()
+// from a signal handler is one of the cases, not the sanitizer's to report.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char *__tsan_default_options() { return "report_signal_unsafe=0"; }
+
 namespace lexorn::testing {
 namespace {
 
