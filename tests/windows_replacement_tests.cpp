@@ -10,6 +10,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,68 @@ TEST_F(WindowsReplacement, SymbolicLinkIsWrittenThrough) {
   EXPECT_EQ(readFile(dir.file("link.ini")), stranger) << "the link still leads to it";
   EXPECT_EQ(namesIn(dir.path()), (Names{"link.ini", "real.ini"}));
   removeSymbolicLink(dir, "link.ini");
+}
+
+// A file open to another reader who shares deleting keeps its old text for
+// that reader when it is replaced, and shows the new one when it is written
+// in place.
+std::string seenByEarlierReader(const std::string &path, const std::function<void()> &write) {
+  const HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (reader == INVALID_HANDLE_VALUE)
+    return "cannot open";
+  write();
+  char seen[256] = {};
+  DWORD got = 0;
+  ReadFile(reader, seen, sizeof seen, &got, nullptr);
+  CloseHandle(reader);
+  return std::string(seen, got);
+}
+
+// A plain file is replaced whole however its path is spelled: plainly, with
+// the "\\?\" prefix, or so long that its temporary name needs the prefix.
+TEST_F(WindowsReplacement, EverySpellingOfAPathIsReplaced) {
+  char full[MAX_PATH];
+  ASSERT_NE(GetFullPathNameA(dir.path().c_str(), sizeof full, full, nullptr), 0u);
+  std::string deep = dir.path();
+  while (deep.size() < 205) {
+    deep += "\\" + std::string(20, 'd');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+  }
+  struct Case {
+    const char *name;
+    std::string folder;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"plain", dir.path(), dir.file("words.ini")},
+      {"\\\\?\\ prefix", dir.path(), std::string("\\\\?\\") + full + "\\words.ini"},
+      {"near MAX_PATH", deep, deep + "\\words-with-a-longer-name.ini"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.path.rfind("\\\\?\\", 0) == 0 ? dir.file("words.ini") : c.path;
+    writeFile(path, kOld);
+    const std::string seen =
+        seenByEarlierReader(path, [&] { EXPECT_EQ(::makeLexorn(c.path.c_str(), "a"), 2); });
+    EXPECT_EQ(seen, kOld) << "written in place, not replaced: " << path.size() << " bytes";
+    EXPECT_EQ(readFile(path), kNew);
+    DeleteFileA(path.c_str());
+  }
+  EXPECT_EQ(namesIn(deep), Names{}) << "no temporary file left";
+}
+
+// In place, the blocks are reserved without a new end of file: a write
+// that fails leaves the old file as it was, no longer.
+TEST_F(WindowsReplacement, FailedWriteInPlaceKeepsTheOldLength) {
+  const std::string path = dir.file("words.ini"), second = dir.file("second.ini");
+  writeFile(path, kOld);
+  ASSERT_TRUE(CreateHardLinkA(second.c_str(), path.c_str(), nullptr));
+  faults::plan().writesBeforeFailure = 0;
+  EXPECT_EQ(::makeLexorn(path.c_str(), "a"), -1);
+  faults::reset();
+  EXPECT_EQ(readFile(path), kOld);
 }
 
 } // namespace

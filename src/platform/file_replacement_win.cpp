@@ -2,12 +2,14 @@
 
 #include "faults.h"
 #include "input_file.h"
+#include "memory.h"
 #include "system_files.h"
 #include "windows_error.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -29,37 +31,140 @@ bool namesStreamOrDevice(const char *path) {
   return std::strchr(name, ':') != nullptr;
 }
 
+constexpr char kExtended[] = "\\\\?\\";         // \\?\C:\words.ini
+constexpr char kExtendedUnc[] = "\\\\?\\UNC\\"; // \\?\UNC\server\share\words.ini
+
+bool startsWith(const char *text, const char *head) {
+  return _strnicmp(text, head, std::strlen(head)) == 0;
+}
+
+// Where a path's plain part begins, the same in each spelling: "C:\x" for
+// "\\?\C:\x", and "server\share\x" for both "\\?\UNC\server\share\x" and
+// "\\server\share\x"; `network` tells the last two from the first.
+const char *plainPart(const char *path, bool &network) {
+  network = true;
+  if (startsWith(path, kExtendedUnc))
+    return path + sizeof kExtendedUnc - 1;
+  network = false;
+  if (startsWith(path, kExtended))
+    return path + sizeof kExtended - 1;
+  network = std::strncmp(path, "\\\\", 2) == 0;
+  return network ? path + 2 : path;
+}
+
+bool samePath(const char *a, const char *b) {
+  bool networkA = false, networkB = false;
+  const char *plainA = plainPart(a, networkA), *plainB = plainPart(b, networkB);
+  return networkA == networkB && _stricmp(plainA, plainB) == 0;
+}
+
+// The result of one of the system's path calls that fill a buffer and say
+// how much room they need, in a buffer as large as it takes.  Null when the
+// call fails, or when memory runs out, which `noMemory` then tells.
+template <typename Call> char *pathFrom(Call call, bool &noMemory) {
+  DWORD room = MAX_PATH;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    char *buffer = static_cast<char *>(allocateBytes(room + 1));
+    if (buffer == nullptr) {
+      noMemory = true;
+      return nullptr;
+    }
+    const DWORD bytes = call(buffer, room);
+    if (bytes != 0 && bytes < room)
+      return buffer;
+    freeBytes(buffer);
+    if (bytes == 0)
+      return nullptr;
+    room = bytes + 1;
+  }
+  return nullptr;
+}
+
+enum class Identity { same, another, unknown };
+
 // Whether the file at a path is known by another name than the path gives:
 // reached through a symbolic link or a junction on any part of the path
 // (under Wine, through a link of the host system too), or through a mapped
 // or substituted drive.  A replacement would put a file at the path and cut
-// it off from the file it was.
-bool knownByAnotherName(const char *path) {
+// it off from the file it was.  A path is the same in its plain, "\\?\" and
+// UNC spellings, and past MAX_PATH.  Unknown when memory runs out.
+Identity knownByAnotherName(const char *path) {
   const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    return true;
-  char final[MAX_PATH + 8];
-  const DWORD finalBytes = GetFinalPathNameByHandleA(handle, final, sizeof final, 0);
+    return Identity::another;
+  bool noMemory = false;
+  char *final = pathFrom(
+      [&](char *buffer, DWORD room) { return GetFinalPathNameByHandleA(handle, buffer, room, 0); },
+      noMemory);
   CloseHandle(handle);
-  char full[MAX_PATH], longName[MAX_PATH];
-  const DWORD fullBytes = GetFullPathNameA(path, sizeof full, full, nullptr);
-  if (finalBytes == 0 || finalBytes >= sizeof final || fullBytes == 0 || fullBytes >= sizeof full)
-    return true;
+  char *full = pathFrom(
+      [&](char *buffer, DWORD room) { return GetFullPathNameA(path, room, buffer, nullptr); },
+      noMemory);
   // Short names ("PROGRA~1") are the same file under its long name.
-  const DWORD longBytes = GetLongPathNameA(full, longName, sizeof longName);
-  const char *given = longBytes != 0 && longBytes < sizeof longName ? longName : full;
-  const char *reached = std::strncmp(final, "\\\\?\\", 4) == 0 ? final + 4 : final;
-  return _stricmp(reached, given) != 0;
+  char *longName =
+      full == nullptr
+          ? nullptr
+          : pathFrom([&](char *buffer, DWORD room) { return GetLongPathNameA(full, buffer, room); },
+                     noMemory);
+  const char *given = longName != nullptr ? longName : full;
+  const bool another = final == nullptr || given == nullptr || !samePath(final, given);
+  freeBytes(final);
+  freeBytes(full);
+  freeBytes(longName);
+  return noMemory ? Identity::unknown : another ? Identity::another : Identity::same;
 }
 
-bool moveFile(const char *from, const char *to) {
+// A path in the system's wide form, for the temporary file, whose name may
+// pass MAX_PATH where the target's does not: past MAX_PATH in the "\\?\"
+// spelling, since the ANSI calls stop there even with the prefix.  Null
+// when memory runs out.
+wchar_t *widePathOf(const char *path) {
+  const int chars = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (chars <= 0)
+    return nullptr;
+  wchar_t *wide = static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * chars));
+  if (wide == nullptr || MultiByteToWideChar(CP_ACP, 0, path, -1, wide, chars) != chars ||
+      chars < MAX_PATH || std::wcsncmp(wide, L"\\\\?\\", 4) == 0)
+    return wide;
+  const DWORD room = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  wchar_t *full =
+      room == 0 ? nullptr : static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * (room + 8)));
+  const bool network = full != nullptr && GetFullPathNameW(wide, room, full + 8, nullptr) != 0 &&
+                       std::wcsncmp(full + 8, L"\\\\", 2) == 0;
+  freeBytes(wide);
+  if (full == nullptr)
+    return nullptr;
+  // "\\?\C:\..." or "\\?\UNC\server\...", written in front of the full path.
+  wchar_t *start = network ? full + 2 : full + 4;
+  std::memcpy(start, network ? L"\\\\?\\UNC" : L"\\\\?\\", sizeof(wchar_t) * (network ? 7 : 4));
+  if (network)
+    start[7] = L'\\';
+  std::memmove(full, start, sizeof(wchar_t) * (std::wcslen(start) + 1));
+  return full;
+}
+
+bool moveFile(const wchar_t *from, const wchar_t *to) {
   if (faults::moveFails()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
+
+// The wide names of the target and its temporary file, for the move.
+struct MoveNames {
+  MoveNames(const char *target, const char *temporary)
+      : target(widePathOf(target)), temporary(widePathOf(temporary)) {}
+  ~MoveNames() {
+    freeBytes(target);
+    freeBytes(temporary);
+  }
+  MoveNames(const MoveNames &) = delete;
+  MoveNames &operator=(const MoveNames &) = delete;
+  bool ok() const { return target != nullptr && temporary != nullptr; }
+  wchar_t *target, *temporary;
+};
 
 } // namespace
 
@@ -89,7 +194,12 @@ bool FileReplacement::inspectAndStart(const char *path) {
   // A reparse point (a symbolic link, a junction) is written through, and so
   // is a file with a second hard link: a replacement would cut either off.
   if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      information.nNumberOfLinks > 1 || knownByAnotherName(path))
+      information.nNumberOfLinks > 1)
+    return startInPlace();
+  const Identity identity = knownByAnotherName(path);
+  if (identity == Identity::unknown)
+    return fail(ENOMEM);
+  if (identity == Identity::another)
     return startInPlace();
   // The replacement must not get past a file the process may not write.
   {
@@ -99,14 +209,14 @@ bool FileReplacement::inspectAndStart(const char *path) {
     probe.close();
   }
   targetExisted_ = true;
-  // The temporary file would need a longer name than these calls take.
-  if (std::strlen(path) + 1 + 8 + 16 + 4 + 1 > MAX_PATH)
-    return startInPlace();
   return startTemporary();
 }
 
 bool FileReplacement::createFile(const char *name, bool privately) {
-  return file_.createNew(name, privately ? target_ : nullptr);
+  wchar_t *wide = widePathOf(name);
+  const bool created = file_.createNew(wide, privately ? target_ : nullptr);
+  freeBytes(wide);
+  return created;
 }
 
 bool FileReplacement::openInPlace() { return file_.openToOverwrite(target_, createdInPlace_); }
@@ -118,19 +228,40 @@ bool FileReplacement::mayStage() const { return false; }
 // The move gives the new file the old one's attributes and access rights.
 bool FileReplacement::keepIdentity() { return true; }
 
-bool FileReplacement::openTemporaryToRead(InputFile &in) { return in.open(temporary_); }
+bool FileReplacement::openTemporaryToRead(InputFile &in) {
+  wchar_t *wide = widePathOf(temporary_);
+  const bool opened = wide != nullptr && in.openWide(wide);
+  freeBytes(wide);
+  return opened;
+}
 
 bool FileReplacement::cloneTemporary() { return false; }
 
-void FileReplacement::removeTemporary() { system::removeFile(temporary_); }
+void FileReplacement::removeTemporary() {
+  wchar_t *wide = widePathOf(temporary_);
+  if (wide == nullptr) {
+    system::removeFile(temporary_); // without memory, at least a short name goes
+    return;
+  }
+  // A refused replacement may have given it the old file's read-only mark.
+  if (!DeleteFileW(wide) && GetLastError() == ERROR_ACCESS_DENIED &&
+      SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL))
+    DeleteFileW(wide);
+  freeBytes(wide);
+}
 
 void FileReplacement::removeCreatedTarget() { system::removeFile(target_); }
 
 void FileReplacement::release() {}
 
 FileReplacement::Move FileReplacement::moveOverTarget() {
+  const MoveNames names(target_, temporary_);
+  if (!names.ok()) {
+    fail(ENOMEM);
+    return Move::failed;
+  }
   if (!targetExisted_) {
-    if (moveFile(temporary_, target_))
+    if (moveFile(names.temporary, names.target))
       return Move::moved;
     const DWORD error = GetLastError();
     fail(errnoForWindowsError(error));
@@ -141,8 +272,8 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
   if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
     DeleteFileA(target_); // as the system does before it fails so
   if (error == 0) {
-    if (ReplaceFileA(target_, temporary_, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr))
+    if (ReplaceFileW(names.target, names.temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
       return Move::moved;
     error = GetLastError();
   }
@@ -151,7 +282,7 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
   case ERROR_FILE_NOT_FOUND:
     // The old file is gone (ReplaceFileA removed it, or somebody did
     // meanwhile): the temporary file holds the only text left.
-    if (moveFile(temporary_, target_))
+    if (moveFile(names.temporary, names.target))
       return Move::moved;
     fail(errnoForWindowsError(GetLastError()));
     return Move::targetLost;
@@ -167,7 +298,7 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     // replaced by a plain move, which leaves it as it was when it fails; one
     // that is gone must get the new text.
     fail(errnoForWindowsError(error));
-    if (moveFile(temporary_, target_))
+    if (moveFile(names.temporary, names.target))
       return Move::moved;
     return GetFileAttributesA(target_) != INVALID_FILE_ATTRIBUTES ? Move::failed : Move::targetLost;
   }

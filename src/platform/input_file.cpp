@@ -52,6 +52,18 @@ bool InputFile::openDescriptor(int descriptor) {
 }
 #endif
 
+#if defined(_WIN32)
+bool InputFile::openWide(const wchar_t *path) {
+  file_ = _wfopen(path, L"rb");
+  if (file_ == nullptr) {
+    error_ = errno;
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+#endif
+
 bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
   got = 0;
   while (got < capacity && !atEnd_) {

@@ -22,6 +22,9 @@ public:
   // Reads the open file `descriptor` from its start, and closes it at the
   // end; false, with it closed, when that cannot be.
   bool openDescriptor(int descriptor);
+#else
+  // Opens a path in the system's wide form, which may pass MAX_PATH.
+  bool openWide(const wchar_t *path);
 #endif
   // Fills `buffer` up to `capacity` bytes; fewer only at the end of the file.
   // Returns false on a read error.

@@ -21,11 +21,12 @@ public:
   bool openToOverwrite(const char *path, bool &created);
   // Opens an existing file for writing without changing it.
   bool openExisting(const char *path);
-  // Creates a file that must not exist yet; a link or file already standing
-  // at the path makes it fail.  A file made to replace `existing` has the
-  // old file's access rights; without `existing` it gets what
-  // openToOverwrite() gives a new file.
-  bool createNew(const char *path, const char *existing);
+  // Creates a file that must not exist yet, named in the system's wide form
+  // (null: memory ran out); a link or file already standing at the path
+  // makes it fail.  A file made to replace `existing` has the old file's
+  // access rights; without `existing` it gets what openToOverwrite() gives
+  // a new file.
+  bool createNew(const wchar_t *path, const char *existing);
 #else
   // Opens `name` in the open folder `folder` to be written over from its
   // start, without truncating it.  Always with O_CREAT, so that the kernel

@@ -43,7 +43,9 @@ bool OutputFile::openExisting(const char *path) {
   return descriptor_ >= 0 || fail(errno);
 }
 
-bool OutputFile::createNew(const char *path, const char *existing) {
+bool OutputFile::createNew(const wchar_t *path, const char *existing) {
+  if (path == nullptr)
+    return fail(ENOMEM);
   // The old file's access rights from the start, where it has any: until the
   // move gives it those rights anyway, the new file would otherwise carry
   // what its folder hands down, which may let in more users.
@@ -60,7 +62,7 @@ bool OutputFile::createNew(const char *path, const char *existing) {
       attributes.lpSecurityDescriptor = rights;
   }
   const HANDLE handle =
-      CreateFileA(path, GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(path, GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
   freeBytes(rights);
   if (handle == INVALID_HANDLE_VALUE)
@@ -68,7 +70,7 @@ bool OutputFile::createNew(const char *path, const char *existing) {
   descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor_ < 0) {
     CloseHandle(handle);
-    DeleteFileA(path);
+    DeleteFileW(path);
     return fail(EMFILE);
   }
   regular_ = true;
