@@ -179,8 +179,7 @@ bool FileReplacement::commit() {
     return true;
   }
   const int moveError = error_;
-  const bool copied =
-      move != Move::failed && (openAndReserveInPlace() || fail(error_)) && copyTemporaryInPlace();
+  const bool copied = move != Move::failed && openAndReserveInPlace() && copyTemporaryInPlace();
   if (move == Move::targetLost && !copied) {
     // The temporary file now holds the only copy of the text: keep it.
     freeBytes(temporary_);
