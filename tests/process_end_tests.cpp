@@ -40,8 +40,8 @@ struct Ending {
   double seconds = 0;
 };
 
-// Runs `work` in a child and waits at most 20 seconds for it to end.
-Ending runChild(const std::function<void()> &work) {
+// Runs `work` in a child and waits at most `seconds` for it to end.
+Ending runChild(const std::function<void()> &work, int seconds = 20) {
   std::fflush(nullptr);
   const auto start = Clock::now();
   const pid_t child = fork();
@@ -52,10 +52,10 @@ Ending runChild(const std::function<void()> &work) {
   Ending ending;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
-    if (Clock::now() - start > std::chrono::seconds(20)) {
+    if (Clock::now() - start > std::chrono::seconds(seconds)) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      ending.seconds = 20;
+      ending.seconds = seconds;
       return ending;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -151,6 +151,33 @@ TEST_F(ProcessEnd, ForkWhileAWorkerWaitsForAFifo) {
   });
   EXPECT_EQ(ending.status, 5);
   EXPECT_LT(ending.seconds, 10);
+}
+
+// A call that writes a regular file always ends: a fork waits for it, and
+// the child's list is whole.
+TEST_F(ProcessEnd, ForkWhileAWorkerWritesAFile) {
+  static std::string out;
+  out = dir.file("out.ini");
+  const Ending ending = runChild(
+      [] {
+        load();
+        appendMany(6000000); // a write that outlasts the fork's first look
+        for (int round = 0; round < 6; ++round) {
+          std::thread writer([] { loaded->makeLexorn(out.c_str(), ""); });
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          const pid_t child = fork();
+          if (child == 0)
+            _exit(loaded->append("x") == 1 ? 0 : 1);
+          int status = 0;
+          waitpid(child, &status, 0);
+          writer.join();
+          if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            _exit(14);
+        }
+        _exit(8);
+      },
+      120); // a list this long takes a while under the sanitizers
+  EXPECT_EQ(ending.status, 8);
 }
 
 // A thread cancelled while it waits in a call (for a FIFO's reader, or for

@@ -44,12 +44,23 @@ public:
 
   // While one lives, the call that holds the lock waits in the system for a
   // file that may never answer: opening it, or reading or writing a pipe.
+  // A regular file's reads and writes always end, so they say `mayWait`
+  // false.
   class WaitForFile {
   public:
-    WaitForFile() noexcept { waitingForFile.store(true, std::memory_order_relaxed); }
-    ~WaitForFile() noexcept { waitingForFile.store(false, std::memory_order_relaxed); }
+    explicit WaitForFile(bool mayWait = true) noexcept : mayWait_(mayWait) {
+      if (mayWait_)
+        waitingForFile.store(true, std::memory_order_relaxed);
+    }
+    ~WaitForFile() noexcept {
+      if (mayWait_)
+        waitingForFile.store(false, std::memory_order_relaxed);
+    }
     WaitForFile(const WaitForFile &) = delete;
     WaitForFile &operator=(const WaitForFile &) = delete;
+
+  private:
+    bool mayWait_;
   };
 
   // Closed: every later call returns at once.

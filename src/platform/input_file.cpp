@@ -35,8 +35,11 @@ bool InputFile::open(const char *path) {
   }
   // The caller reads in large blocks; a stream buffer would only copy them.
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  learnWhetherItMayWait();
   return true;
 }
+
+void InputFile::learnWhetherItMayWait() { mayWait_ = !system::isRegularFile(file_); }
 
 #if !defined(_WIN32)
 bool InputFile::openDescriptor(int descriptor) {
@@ -48,6 +51,7 @@ bool InputFile::openDescriptor(int descriptor) {
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  learnWhetherItMayWait();
   return true;
 }
 #endif
@@ -60,6 +64,7 @@ bool InputFile::openWide(const wchar_t *path) {
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  learnWhetherItMayWait();
   return true;
 }
 #endif
@@ -72,7 +77,7 @@ bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
       return false;
     }
     errno = 0;
-    const CallLock::WaitForFile waiting; // a pipe's read waits for its writer
+    const CallLock::WaitForFile waiting(mayWait_); // a pipe's read waits for its writer
     std::size_t n = std::fread(buffer + got, 1, capacity - got, file_);
     got += n;
     if (n == 0) {

@@ -86,7 +86,6 @@ bool OutputFile::reserve(std::uint64_t size) {
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
-  const CallLock::WaitForFile waiting; // a pipe's write waits for its reader
   for (;;) {
     const ssize_t written = ::write(descriptor, bytes, size);
     if (written >= 0 || errno != EINTR)
