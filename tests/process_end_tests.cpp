@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
@@ -167,7 +168,9 @@ TEST_F(ProcessEnd, ForkWhileAWorkerWritesAFile) {
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
           const pid_t child = fork();
           if (child == 0)
-            _exit(loaded->append("x") == 1 ? 0 : 1);
+            // Straight to the system: ThreadSanitizer would take the writer,
+            // which the child never had, for a thread it leaks.
+            syscall(SYS_exit_group, loaded->append("x") == 1 ? 0 : 1);
           int status = 0;
           waitpid(child, &status, 0);
           writer.join();
