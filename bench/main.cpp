@@ -55,6 +55,11 @@ struct Settings {
     std::string baselineCommand;
   };
   std::vector<Build> builds;
+  // Scenario T: each "NAME=HOST LIBRARY", this build first, then the ones
+  // it is measured against; the sizes and shapes it sorts.
+  std::vector<std::pair<std::string, std::string>> sortBuilds;
+  std::vector<std::uint64_t> sortSizes = {10, 99, 16385, 50000, 100000, 300000, 1000000, 4000000};
+  std::vector<std::string> sortShapes;
 };
 
 // What one child reports: seconds per step, and its peak resident memory.
@@ -667,6 +672,124 @@ bool scenarioS(const Settings &settings, const std::string &input) {
   return s[0].ok && s[1].ok;
 }
 
+// One timing host in its --sort or --resort mode: the numbers after the
+// name on the line it prints, or none when it fails.
+std::vector<double> runSortHost(const std::string &build, const std::string &mode,
+                                const std::string &files, int runs) {
+  // A build is "HOST LIBRARY": the mode goes between them.
+  const std::size_t space = build.rfind(' ');
+  const std::string command = build.substr(0, space) + " " + mode + " " + build.substr(space + 1) +
+                              " " + files + " " + std::to_string(runs);
+  std::vector<double> numbers;
+  std::FILE *pipe = popen(command.c_str(), "r");
+  char line[256];
+  if (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::stringstream fields(line);
+    std::string name;
+    fields >> name;
+    for (double v; fields >> v;)
+      numbers.push_back(v);
+  }
+  if (pipe == nullptr || pclose(pipe) != 0) {
+    std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
+    numbers.clear();
+  }
+  return numbers;
+}
+
+// Scenario T: sort() alone on every shape and size, in this build and in
+// each build it is measured against, as ns per entry (per call below 1,000
+// entries), with this build's time against each other's; then a sorted,
+// thinned list sorted again after 100,000 appended entries and after one.
+bool scenarioTOf(const Settings &settings, const std::string &realWords,
+                 const std::vector<std::pair<std::string, std::string>> &builds) {
+  const std::string dir = settings.workdir + "/T";
+  fs::create_directories(dir);
+  std::printf("\nScenario T, %s: sort() alone, median of each build's runs; ns per entry, "
+              "or us per call below 1,000 entries\n",
+              builds.front().first.c_str());
+  std::printf("  %-12s %8s", "shape", "entries");
+  for (const auto &build : builds)
+    std::printf(" %14s", build.first.c_str());
+  for (std::size_t b = 1; b < builds.size(); ++b)
+    std::printf(" %8s", ("vs " + builds[b].first).substr(0, 8).c_str());
+  std::printf("\n");
+  const std::vector<std::string> shapes =
+      settings.sortShapes.empty() ? lexorn::bench::sortShapes() : settings.sortShapes;
+  bool ok = true;
+  for (const std::string &shape : shapes) {
+    for (std::uint64_t n : settings.sortSizes) {
+      const std::string input = dir + "/" + shape + "-" + std::to_string(n) + ".txt";
+      std::string error;
+      if (!fs::exists(input) && !lexorn::bench::writeSortShape(shape, n, realWords, input, error)) {
+        std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+        return false;
+      }
+      // Small lists take many runs, so that a call's cost stands out of the
+      // clock's noise.
+      const int runs = n < 1000 ? 2001 : n <= 300000 ? 5 * settings.runs : settings.runs;
+      std::vector<double> seconds;
+      for (const auto &build : builds) {
+        const std::vector<double> got = runSortHost(build.second, "--sort", input, runs);
+        ok = ok && got.size() == 1;
+        seconds.push_back(got.empty() ? NAN : got[0]);
+      }
+      const double scale = n < 1000 ? 1e6 : 1e9 / static_cast<double>(n);
+      std::printf("  %-12s %8llu", shape.c_str(), static_cast<unsigned long long>(n));
+      for (double v : seconds)
+        std::printf(" %14.3f", v * scale);
+      for (std::size_t b = 1; b < seconds.size(); ++b)
+        std::printf(" %7.2fx", seconds[0] / seconds[b]);
+      std::printf("\n");
+      std::fflush(stdout);
+      if (n > 1000000 && builds.front().first.find("i686") == 0)
+        fs::remove(input);
+    }
+  }
+  // The list sorted again: 100,000 more entries drawn from the real words.
+  const std::string more = dir + "/more-100000.txt";
+  std::string error;
+  if (!fs::exists(more) &&
+      !lexorn::bench::writeSortShape("words", 100000, realWords, more, error)) {
+    std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("\n  sorted, thinned by unique, then appended to and sorted again, seconds\n");
+  std::printf("  %-14s %10s %14s %14s %12s %12s\n", "build", "first sort", "+100,000 sort",
+              "+1 sort", "+100,000 vs", "+1 vs");
+  for (const auto &build : builds) {
+    const std::vector<double> got =
+        runSortHost(build.second, "--resort", realWords + " " + more, settings.runs);
+    ok = ok && got.size() == 3;
+    if (got.size() == 3)
+      std::printf("  %-14s %10.3f %14.3f %14.4f %11.3fx %11.4fx\n", build.first.c_str(), got[0],
+                  got[1], got[2], got[1] / got[0], got[2] / got[0]);
+  }
+  return ok;
+}
+
+// Scenario T for each target: the builds named "ARCH" and "ARCH REVISION",
+// each target in a table of its own.
+bool scenarioT(const Settings &settings, const std::string &realWords) {
+  if (settings.sortBuilds.empty()) {
+    std::fprintf(stderr, "lexorn_benchmark: scenario T needs a --sort-build\n");
+    return false;
+  }
+  bool ok = true;
+  std::vector<std::pair<std::string, std::string>> group;
+  for (std::size_t i = 0; i <= settings.sortBuilds.size(); ++i) {
+    const bool starts = i == settings.sortBuilds.size() ||
+                        settings.sortBuilds[i].first.find(' ') == std::string::npos;
+    if (starts && !group.empty()) {
+      ok = scenarioTOf(settings, realWords, group) && ok;
+      group.clear();
+    }
+    if (i < settings.sortBuilds.size())
+      group.push_back(settings.sortBuilds[i]);
+  }
+  return ok;
+}
+
 bool parse(int argc, char **argv, Settings &settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -688,6 +811,22 @@ bool parse(int argc, char **argv, Settings &settings) {
         settings.builds.back().baselineName = build.substr(0, equals);
         settings.builds.back().baselineCommand = build.substr(equals + 1);
       }
+    } else if (arg == "--sort-build") {
+      const std::string build = value();
+      const std::size_t equals = build.find('=');
+      if (equals == std::string::npos)
+        return false;
+      settings.sortBuilds.emplace_back(build.substr(0, equals), build.substr(equals + 1));
+    } else if (arg == "--sort-sizes" || arg == "--sort-shapes") {
+      std::stringstream list(value());
+      if (arg == "--sort-sizes")
+        settings.sortSizes.clear();
+      for (std::string item; std::getline(list, item, ',');) {
+        if (arg == "--sort-sizes")
+          settings.sortSizes.push_back(std::stoull(item));
+        else
+          settings.sortShapes.push_back(item);
+      }
     } else if (arg == "--scale") {
       settings.scale = std::max(2, std::atoi(value().c_str()));
     } else if (arg == "--shaped") {
@@ -699,9 +838,11 @@ bool parse(int argc, char **argv, Settings &settings) {
         settings.sizes.push_back(std::stoull(item));
     } else {
       std::fprintf(stderr,
-                   "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDSW] "
+                   "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDSTW] "
                    "[--sizes N,N,...] [--shaped N] [--scale N] "
-                   "[--build NAME=COMMAND [--baseline NAME=COMMAND]]...\n");
+                   "[--build NAME=COMMAND [--baseline NAME=COMMAND]]... "
+                   "[--sort-build NAME=COMMAND]... [--sort-sizes N,N,...] "
+                   "[--sort-shapes S,S,...]\n");
       return false;
     }
   }
@@ -717,7 +858,7 @@ int main(int argc, char **argv) {
   fs::create_directories(settings.workdir);
   const std::string real = settings.workdir + "/real-words.txt";
   bool ok = true;
-  if (settings.scenarios.find_first_of("ABDSW") != std::string::npos) {
+  if (settings.scenarios.find_first_of("ABDSTW") != std::string::npos) {
     std::string error;
     if (!fs::exists(real) &&
         !lexorn::bench::writeRealWorkload(settings.lists, settings.extraDraws, real, error)) {
@@ -734,6 +875,8 @@ int main(int argc, char **argv) {
       ok = scenarioS(settings, real) && ok;
     if (settings.scenarios.find('W') != std::string::npos && !settings.builds.empty())
       ok = scenarioW(settings, real) && ok;
+    if (settings.scenarios.find('T') != std::string::npos)
+      ok = scenarioT(settings, real) && ok;
   }
   if (settings.scenarios.find('C') != std::string::npos)
     ok = scenarioC(settings) && ok;

@@ -11,6 +11,17 @@
 // (TEXTBOOK_RUNS for the textbook build, RUNS by default; none with 0) for
 // each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini, and the
 // files of one letter each, OUTDIR/lexorn-a.ini to OUTDIR/textbook-z.ini.
+//
+//   lexorn_timing_host --sort LIBRARY WORDFILE RUNS
+//
+// Loads WORDFILE afresh RUNS times and prints "sort" and the median seconds
+// of sort() alone: the cost of one call, small lists included.
+//
+//   lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS
+//
+// Loads WORDFILE, sorts it, drops its repeats, appends MOREFILE and sorts
+// again, then appends one entry and sorts again; prints "resort" and the
+// median seconds of the three sorts.
 
 #include "lexorn.h"
 #include "textbook.h"
@@ -48,6 +59,7 @@ template <typename Function> void lookUp(void *library, Function &function, cons
 // types and the calling convention that the header declares.
 struct Loaded {
   decltype(&::appendFromFile) appendFromFile = nullptr;
+  decltype(&::append) append = nullptr;
   decltype(&::clear) clear = nullptr;
   decltype(&::sort) sort = nullptr;
   decltype(&::unique) unique = nullptr;
@@ -62,11 +74,12 @@ struct Loaded {
     if (library == nullptr)
       return false;
     lookUp(library, appendFromFile, "appendFromFile");
+    lookUp(library, append, "append");
     lookUp(library, clear, "clear");
     lookUp(library, sort, "sort");
     lookUp(library, unique, "unique");
     lookUp(library, makeLexorn, "makeLexorn");
-    return appendFromFile && clear && sort && unique && makeLexorn;
+    return appendFromFile && append && clear && sort && unique && makeLexorn;
   }
 };
 
@@ -128,9 +141,53 @@ void print(const char *name, const Steps &steps) {
               median(steps.unique), median(steps.write), median(steps.letters));
 }
 
+// The seconds that `step` takes.
+template <typename Step> double timeOf(Step step) {
+  const double start = seconds();
+  step();
+  return seconds() - start;
+}
+
+// --sort and --resort; false when a call fails.
+bool timeSorts(const Loaded &f, bool resort, char **argv, int runs) {
+  std::vector<double> first, more, one;
+  bool ok = true;
+  for (int run = 0; run < runs && ok; ++run) {
+    ok = f.clear() == 1 && f.appendFromFile(argv[0]) == 1;
+    first.push_back(timeOf([&] { ok = f.sort() == 1 && ok; }));
+    if (!resort)
+      continue;
+    ok = f.unique() == 1 && f.appendFromFile(argv[1]) == 1 && ok;
+    more.push_back(timeOf([&] { ok = f.sort() == 1 && ok; }));
+    ok = f.append("lexorn") == 1 && ok;
+    one.push_back(timeOf([&] { ok = f.sort() == 1 && ok; }));
+  }
+  if (!ok)
+    return false;
+  if (resort)
+    std::printf("resort %.9f %.9f %.9f\n", median(first), median(more), median(one));
+  else
+    std::printf("sort %.9f\n", median(first));
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--sort" || std::string(argv[1]) == "--resort")) {
+    const bool resort = std::string(argv[1]) == "--resort";
+    if (argc != (resort ? 6 : 5)) {
+      std::fprintf(stderr, "usage: lexorn_timing_host --sort LIBRARY WORDFILE RUNS\n"
+                           "       lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS\n");
+      return 2;
+    }
+    Loaded loaded;
+    if (!loaded.load(argv[2])) {
+      std::fprintf(stderr, "lexorn_timing_host: cannot load %s\n", argv[2]);
+      return 1;
+    }
+    return timeSorts(loaded, resort, argv + 3, std::max(1, std::atoi(argv[argc - 1]))) ? 0 : 1;
+  }
   if (argc != 5 && argc != 6) {
     std::fprintf(stderr,
                  "usage: lexorn_timing_host LIBRARY WORDFILE OUTDIR RUNS [TEXTBOOK_RUNS]\n");

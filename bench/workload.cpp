@@ -1,7 +1,9 @@
 #include "workload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace lexorn::bench {
@@ -90,6 +92,110 @@ bool writeShapedWorkload(const std::string &shape, std::uint64_t count, const st
     }
   }
   return writeLines(lines, path, error);
+}
+
+const std::vector<std::string> &sortShapes() {
+  static const std::vector<std::string> shapes = {
+      "words",    "random",    "sorted",   "reversed",  "equal",    "urls",       "numbers",
+      "prefix56", "prefix100", "equal900", "alternate", "equal998", "missedpairs"};
+  return shapes;
+}
+
+bool writeSortShape(const std::string &shape, std::uint64_t count, const std::string &realWords,
+                    const std::string &path, std::string &error) {
+  SplitMix64 random(kSeed + 7 * count);
+  auto letters = [&](std::uint64_t least, std::uint64_t most) {
+    std::string text(least + random.below(most - least + 1), 'a');
+    for (char &c : text)
+      c = static_cast<char>('a' + random.below(26));
+    return text;
+  };
+  // Any byte an entry of a word file can hold: not NUL, LF, CR or 0x1A.
+  auto anyBytes = [&](std::uint64_t least, std::uint64_t most) {
+    std::string text(least + random.below(most - least + 1), 'a');
+    for (char &c : text) {
+      unsigned byte = 0;
+      while (byte == 0 || byte == '\n' || byte == '\r' || byte == 0x1A)
+        byte = static_cast<unsigned>(random.below(256));
+      c = static_cast<char>(byte);
+    }
+    return text;
+  };
+  std::vector<std::string> words;
+  if (shape == "words" || shape == "sorted" || shape == "reversed") {
+    std::ifstream in(realWords, std::ios::binary);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);)
+      all.push_back(line);
+    if (all.empty()) {
+      error = "cannot read " + realWords;
+      return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i)
+      words.push_back(all[random.below(all.size())]);
+    if (shape != "words")
+      std::sort(words.begin(), words.end());
+    if (shape == "reversed")
+      std::reverse(words.begin(), words.end());
+  }
+  const std::string shared56(56, 's');
+  const std::string shared100(100, 's');
+  const std::string shared900(900, 's');
+  // The longest entry a line of a word file gives.
+  const std::string equal998(998, 'e');
+  const std::string pair[2] = {std::string(99, 'v') + "a", std::string(99, 'v') + "b"};
+  std::function<std::string(std::uint64_t)> line;
+  if (!words.empty())
+    line = [&](std::uint64_t i) { return words[i]; };
+  else if (shape == "random")
+    line = [&](std::uint64_t) { return anyBytes(1, 24); };
+  else if (shape == "equal")
+    line = [](std::uint64_t) { return std::string("an entry repeated throughout the list"); };
+  else if (shape == "urls")
+    line = [&](std::uint64_t) {
+      return "https://www.example.org/archive/" + letters(0, 3) + "/" + letters(0, 20);
+    };
+  else if (shape == "numbers")
+    line = [&](std::uint64_t) { return std::to_string(random.below(10000000000ull)); };
+  else if (shape == "prefix56")
+    line = [&](std::uint64_t) { return shared56 + letters(4, 12); };
+  else if (shape == "prefix100")
+    line = [&](std::uint64_t) { return shared100 + letters(4, 12); };
+  else if (shape == "equal900")
+    line = [&](std::uint64_t) { return shared900 + letters(4, 12); };
+  else if (shape == "alternate")
+    line = [&](std::uint64_t i) { return pair[i % 2]; };
+  else if (shape == "equal998")
+    line = [&](std::uint64_t) { return equal998; };
+  else if (shape == "missedpairs")
+    // The first quarter, which the sort samples, spreads over many pairs;
+    // the rest piles onto a few that the sample never saw, split by their
+    // third and fourth bytes.
+    line = [&](std::uint64_t i) {
+      if (i < count / 4)
+        return letters(3, 12);
+      const char lead[3] = {'Q', static_cast<char>('A' + random.below(4)), 0};
+      return lead + anyBytes(2, 2) + letters(2, 8);
+    };
+  else {
+    error = "no workload of shape " + shape;
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string text;
+  for (std::uint64_t i = 0; i < count && out; ++i) {
+    text += line(i);
+    text += '\n';
+    if (text.size() >= (1u << 20) || i + 1 == count) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 bool writeRepeated(const std::string &from, int copies, const std::string &path,

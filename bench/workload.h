@@ -39,6 +39,15 @@ bool writeSyntheticWorkload(std::uint64_t lines, const std::string &path, std::s
 bool writeShapedWorkload(const std::string &shape, std::uint64_t lines, const std::string &path,
                          std::string &error);
 
+// The shapes of scenario T, in the order it prints them.
+const std::vector<std::string> &sortShapes();
+
+// `lines` entries of one of sortShapes(), written line by line; "words",
+// "sorted" and "reversed" draw from the lines of `realWords`.  Returns false
+// for another shape or when a file cannot be read or written.
+bool writeSortShape(const std::string &shape, std::uint64_t lines, const std::string &realWords,
+                    const std::string &path, std::string &error);
+
 // `copies` copies of the file at `from`, one after the other.
 bool writeRepeated(const std::string &from, int copies, const std::string &path,
                    std::string &error);

@@ -9,14 +9,17 @@
 # --against REV builds the library of the git revision REV too, 64-bit and
 # 32-bit Linux, in a worktree below build/, with this checkout's timing host,
 # as the baseline of the 64-bit and 32-bit Linux builds in scenarios W and C.
+# Scenario T (--scenarios T) sorts every shape at every size, 64-bit and
+# 32-bit Linux, in this build and in each REV; --against may be given more
+# than once, and the first REV is the baseline of scenarios W and C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-against=""
+revisions=()
 arguments=()
 while [ $# -gt 0 ]; do
   if [ "$1" = "--against" ]; then
-    against=${2:?--against needs a revision}
+    revisions+=("${2:?--against needs a revision}")
     shift 2
   else
     arguments+=("$1")
@@ -43,10 +46,15 @@ cmake -S . -B "$build" "${options[@]}"
 cmake --build "$build" -j "$jobs" --target lexorn_benchmark lexorn_timing_host
 
 here=$PWD
-# The baseline's timing hosts, 64-bit and 32-bit, as the benchmark runs them.
+# Each revision's library, 64-bit and 32-bit, timed by this checkout's
+# timing host: the first as the baseline of scenarios W and C, all of them
+# in scenario T.
 baseline64=()
 baseline32=()
-if [ -n "$against" ]; then
+sortBuilds64=(--sort-build "x86_64=$here/$build/bin/lexorn_timing_host $here/$build/lib/liblexorn.so")
+sortBuilds32=(--sort-build "i686=$here/build/benchmark-x86/bin/lexorn_timing_host $here/build/benchmark-x86/lib/liblexorn.so")
+for against in "${revisions[@]}"; do
+  name=$(git rev-parse --short "$against")
   tree=build/baseline-tree
   rm -rf "$tree"
   git worktree prune
@@ -55,26 +63,36 @@ if [ -n "$against" ]; then
   rm -rf "$tree/bench"
   cp -r bench "$tree/bench"
   for arch in x86_64 i686; do
-    dir=$here/build/baseline-$arch
+    dir=$here/build/baseline-$name-$arch
     toolchain=()
     [ "$arch" = "i686" ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE=$here/$tree/cmake/toolchains/linux-i686.cmake)
     cmake -S "$tree" -B "$dir" "${options[@]}" "${toolchain[@]}"
     cmake --build "$dir" -j "$jobs" --target lexorn_timing_host
   done
   git worktree remove --force "$tree"
-  name=$(git rev-parse --short "$against")
-  baseline64=(--baseline "x86_64 $name=$here/build/baseline-x86_64/bin/lexorn_timing_host $here/build/baseline-x86_64/lib/liblexorn.so")
-  baseline32=(--baseline "i686 $name=$here/build/baseline-i686/bin/lexorn_timing_host $here/build/baseline-i686/lib/liblexorn.so")
-fi
+  host64="$here/build/baseline-$name-x86_64/bin/lexorn_timing_host $here/build/baseline-$name-x86_64/lib/liblexorn.so"
+  host32="$here/build/baseline-$name-i686/bin/lexorn_timing_host $here/build/baseline-$name-i686/lib/liblexorn.so"
+  if [ ${#baseline64[@]} -eq 0 ]; then
+    baseline64=(--baseline "x86_64 $name=$host64")
+    baseline32=(--baseline "i686 $name=$host32")
+  fi
+  sortBuilds64+=(--sort-build "x86_64 $name=$host64")
+  sortBuilds32+=(--sort-build "i686 $name=$host32")
+done
 
 builds=()
 if [[ " $* " == *" --scenarios "*W* || ${#baseline64[@]} -ne 0 ]]; then
   builds+=(--build "x86_64=$here/$build/bin/lexorn_timing_host $here/$build/lib/liblexorn.so" "${baseline64[@]}")
 fi
-if [[ " $* " == *" --scenarios "*W* ]]; then
+if [[ " $* " == *" --scenarios "*[WT]* ]]; then
   cmake -S . -B build/benchmark-x86 "${options[@]}" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-i686.cmake
   cmake --build build/benchmark-x86 -j "$jobs" --target lexorn_timing_host
+fi
+if [[ " $* " == *" --scenarios "*T* ]]; then
+  builds+=("${sortBuilds64[@]}" "${sortBuilds32[@]}")
+fi
+if [[ " $* " == *" --scenarios "*W* ]]; then
   builds+=(--build "i686=$here/build/benchmark-x86/bin/lexorn_timing_host $here/build/benchmark-x86/lib/liblexorn.so" "${baseline32[@]}")
   if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
     export WINEPREFIX="$here/build/wine" WINEDEBUG=-all
