@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../platform/file_replacement.h"
+#include "../wordlist/node.h"
 #include "ini_text.h"
 
 #include <cstddef>
@@ -54,7 +55,8 @@ public:
         return;
       }
     }
-    used_ = static_cast<std::size_t>(ini::putLine(end(), key, node, mayHoldLineFeed_) - buffer_);
+    used_ = static_cast<std::size_t>(
+        ini::putLine(end(), key, node->data(), node->size(), mayHoldLineFeed_) - buffer_);
   }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../wordlist/node.h"
+#include "../wordlist/entry_bytes.h"
 
 #include <charconv>
 #include <cstddef>
@@ -53,18 +53,19 @@ inline char *putLineHead(char *out, Key key) {
   return out;
 }
 
-inline char *putLine(char *out, Key key, const Node *node, bool mayHoldLineFeed) {
+// A whole line for the entry of `size` bytes at `data`; an LF in it gains a
+// CR only where `mayHoldLineFeed` says that one may be there.
+inline char *putLine(char *out, Key key, const char *data, std::size_t size, bool mayHoldLineFeed) {
   out = putLineHead(out, key);
-  const char *data = node->data();
   if (mayHoldLineFeed) {
-    for (std::uint32_t i = 0; i < node->size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
       if (data[i] == '\n')
         *out++ = '\r';
       *out++ = data[i];
     }
   } else {
-    copyBytes(out, data, node->size());
-    out += node->size();
+    copyBytes(out, data, size);
+    out += size;
   }
   *out++ = '"';
   *out++ = '\r';

@@ -207,7 +207,7 @@ private:
       lane.at.advance();
       if (--lane.left != 0)
         prefetchNode(lane.at.node, 24);
-      lane.out = ini::putLine(lane.out, lane.key++, node, mayHoldLineFeed_);
+      lane.out = ini::putLine(lane.out, lane.key++, node->data(), node->size(), mayHoldLineFeed_);
       return true;
     };
     walkSideBySide<Lane>(list_.tuning().lanes, start, step);

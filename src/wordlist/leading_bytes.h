@@ -1,6 +1,6 @@
 #pragma once
 
-#include "node.h"
+#include "node_keys.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "word_list.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace lexorn {
 
@@ -40,6 +41,7 @@ public:
       last_->linkBetween(beforeLast_, nullptr);
     list_.tail_ = last_;
     list_.sorted_ = segmentsFit_;
+    list_.sortedCount_ = segmentsFit_ ? list_.count_ : 0;
   }
 
 private:
@@ -55,7 +57,7 @@ private:
         return;
       }
       current = &list_.segments_[count++];
-      *current = Segment{node, node, last_, 0, 0, 0, false};
+      *current = Segment{node, node, last_, 0, 0, 0, false, nullptr, 0, nullptr};
       segmentByte_ = byte;
     }
     ++current->count;
@@ -70,6 +72,42 @@ private:
   std::size_t segmentLength_ = 1;
   unsigned segmentByte_ = 0; // the leading byte of the last segment
   bool segmentsFit_ = true;
+};
+
+// Links nodes handed over in order into a null-terminated chain through
+// Node::chainNext(), for a part of a list sorted on its own.
+class SortedChain {
+public:
+  void put(Node *node) {
+    if (last_ != nullptr)
+      last_->setChainNext(node);
+    else
+      first_ = node;
+    last_ = node;
+  }
+  Node *finish() {
+    if (last_ != nullptr)
+      last_->setChainNext(nullptr);
+    return first_;
+  }
+
+private:
+  Node *first_ = nullptr;
+  Node *last_ = nullptr;
+};
+
+// Either of the two behind one call, for the merges, which hand over far
+// fewer nodes one by one than the radix sort does.
+class NodeSink {
+public:
+  template <typename Sink, typename = std::enable_if_t<!std::is_same_v<Sink, NodeSink>>>
+  explicit NodeSink(Sink &sink)
+      : sink_(&sink), put_([](void *to, Node *node) { static_cast<Sink *>(to)->put(node); }) {}
+  void put(Node *node) const { put_(sink_, node); }
+
+private:
+  void *sink_;
+  void (*put_)(void *, Node *);
 };
 
 } // namespace lexorn

@@ -76,7 +76,7 @@ void WordList::clear() {
   }
   arena_.releaseAll();
   head_ = tail_ = nullptr;
-  count_ = entryBytes_ = lineFeeds_ = largeNodes_ = 0;
+  count_ = entryBytes_ = lineFeeds_ = largeNodes_ = sortedCount_ = 0;
   sorted_ = false;
   segmentCount_ = 0;
 }
@@ -95,6 +95,8 @@ void WordList::rollback(const Mark &mark) {
   while (tail_ != mark.tail)
     unlink(tail_->beyond(nullptr), tail_, nullptr);
   sorted_ = mark.sorted;
+  if (count_ < sortedCount_)
+    sortedCount_ = 0;
 }
 
 void WordList::unique() {
@@ -109,6 +111,7 @@ void WordList::unique() {
 // Every entry equal to the last one kept is dropped; that is the same as
 // dropping every entry equal to the one right before it.
 void WordList::uniqueUnsorted() {
+  sortedCount_ = 0;
   ListCursor at{head_->beyond(nullptr), head_};
   while (at.node != nullptr) {
     Node *after = at.after();
@@ -213,6 +216,7 @@ void WordList::uniqueSorted() {
     last = segment.last;
   }
   tail_ = last;
+  sortedCount_ = count_;
 }
 
 } // namespace lexorn

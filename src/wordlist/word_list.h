@@ -1,7 +1,10 @@
 #pragma once
 
+#include "entry_bytes.h"
 #include "node.h"
 #include "node_arena.h"
+#include "node_keys.h"
+#include "prefetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,12 @@ struct Segment {
   std::size_t entryBytes; // bytes of its entries
   std::size_t lineFeeds;  // LF bytes among them
   bool repeatsPrevious;   // scratch for unique()
+  // Scratch for merging entries appended after a sort: the first of those
+  // that go into this segment, how many, and the node that came after the
+  // segment before.
+  Node *incoming;
+  std::size_t incomingCount;
+  Node *after;
 
   ListCursor start() const { return ListCursor{first, before}; }
 };
@@ -39,7 +48,8 @@ struct ListTuning {
   std::size_t insertionLength = 24;       // stretches of the scratch sorted by insertion
   std::size_t wholeKeysFrom = 512;        // stretches split poorly: by whole keys, last digit first
   std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes
-  std::size_t keyReloads = 4;             // times ties past a key are split by the next eight bytes
+  std::size_t keyReloads = 4;             // passes over tied entries before they are merged
+  std::size_t mergeSortBelow = 256;       // shorter lists are merge sorted, without a scratch
   std::size_t runLength = 8192; // merge sort: nodes sorted together in cache, at most 8192
   std::size_t fanIn = 64;       // merge sort: runs merged in one pass, at most 256
   std::size_t segments = 4096;  // segments aimed at by sort(), at most 4096
@@ -69,6 +79,7 @@ private:
                           std::size_t runLength, std::size_t fanIn, std::size_t segments,
                           std::size_t lanes) {
     ListTuning tuning;
+    tuning.mergeSortBelow = 0;
     tuning.bucketCapacity = bucketCapacity;
     tuning.dealAgainAbove = dealAgainAbove;
     tuning.insertionLength = insertionLength;
@@ -142,6 +153,10 @@ private:
   void release(Node *node);
   void uniqueUnsorted();
   void uniqueSorted();
+  // sort() of a list sorted before and appended to since: the new entries
+  // sorted on their own and merged into the segments.  False, with the list
+  // untouched, where that cannot be done.
+  bool mergeAppended();
   // Takes a node that unique() is about to drop out of its segment's totals.
   void forget(Segment &segment, const Node *node) const {
     --segment.count;
@@ -158,6 +173,9 @@ private:
   std::size_t lineFeeds_ = 0;
   std::size_t largeNodes_ = 0;
   bool sorted_ = false;
+  // The nodes at the front that the segments describe in sorted order: all
+  // of them while sorted_ holds, fewer once entries have been appended.
+  std::size_t sortedCount_ = 0;
   std::size_t segmentCount_ = 0;
   Segment segments_[kMaxSegments] = {};
   ListTuning tuning_;

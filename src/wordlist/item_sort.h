@@ -1,0 +1,463 @@
+#pragma once
+
+// The in-cache sort of the radix sort: items of eight entry bytes and an
+// index, sorted by an MSD radix sort, each level by a digit of about as many
+// values as the stretch has items, taken from the first bits where its keys
+// differ; a few by insertion.  A large stretch that such a digit splits
+// poorly, as text that shares much does, is sorted by its whole keys
+// instead, last digit first.  Every scatter fills each part from both ends
+// at once.
+//
+// Keys that come out equal go on to the next eight bytes, kept beside the
+// items, and then to the entries themselves: one pass finds how far all the
+// tied entries agree, which settles a run of equal entries at once, and
+// their keys are taken again from the first byte where they differ.  Past a
+// few such passes a merge sort that remembers the common prefix of
+// neighbours decides.
+//
+// The entries are reached through `Entries`, by the items' indices:
+//   std::size_t size(ItemIndex)             the entry's length
+//   const char *data(ItemIndex)             its bytes, at least eight stored
+//   std::uint64_t keyAt(ItemIndex, offset)  eight bytes from `offset`, zero past the end
+//   void prefetch(ItemIndex, offset)        asks for the bytes at `offset`
+
+#include "node_keys.h"
+#include "sort_layout.h"
+#include "stable_merge.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace lexorn {
+
+// The arrays an item sort works in, all of `capacity` items or counts as
+// SortScratch lays them out.
+struct ItemArrays {
+  SortItem *items;
+  SortItem *spare;
+  std::uint64_t *nextKeys;       // by index: the eight bytes after the key
+  std::uint32_t *digitCounts;    // kMaxDepth rows of digitValues counts, zero between uses
+  std::uint32_t *wholeKeyCounts; // kWholeKeyCounts
+  std::uint32_t *digitStarts;    // kMostDigitValues: where each part goes on
+  std::uint32_t *digitEnds;      // and where it ends
+  std::size_t digitValues;
+};
+
+struct ItemTuning {
+  std::size_t insertionLength;
+  std::size_t wholeKeysFrom;
+  std::size_t wideDigitsFrom;
+  std::size_t keyReloads;
+};
+
+template <typename Entries> class ItemSort {
+public:
+  ItemSort(const ItemArrays &arrays, const ItemTuning &tuning, const Entries &entries)
+      : a_(arrays), tuning_(tuning), entries_(entries) {}
+
+  // The width of the digit for a stretch of `count` items.
+  static unsigned digitBits(std::size_t count) {
+    const unsigned bits = count == 0 ? 0 : 64 - leadingZeros(count);
+    return bits < L::kMinDigitBits   ? L::kMinDigitBits
+           : bits > L::kMaxDigitBits ? L::kMaxDigitBits
+                                     : bits;
+  }
+
+  // Puts the entry at `index` in place `index`, with its bytes from
+  // `offset` on.
+  void gather(L::ItemIndex index, std::size_t offset) {
+    a_.items[index] = SortItem{entries_.keyAt(index, offset), index};
+    a_.nextKeys[index] = entries_.keyAt(index, offset + 8);
+  }
+
+  // Sorts the first `count` items gathered, whose entries agree on their
+  // first `offset` bytes, keeping equal entries in their order.  The result
+  // is in arrays().items.
+  void sort(std::size_t count, std::size_t offset) {
+    sortItems(a_.items, a_.spare, count, offset, true, tuning_.keyReloads, 0);
+  }
+
+  const SortItem *items() const { return a_.items; }
+
+private:
+  using L = SortLayout;
+  // How far ahead of reading a tied entry it is asked for.
+  static constexpr std::size_t kTieAhead = 8;
+  // A digit whose largest part takes more than 1/kPoorSplit of a stretch
+  // splits it poorly: a large stretch is then sorted by whole keys instead.
+  static constexpr std::size_t kPoorSplit = 16;
+
+  enum class Ties { kKeysLoaded, kAllEqual, kSpent };
+
+  // Sorts items[0, count) by their entries from byte `offset` on, where
+  // they all agree before it, keeping equal entries in their order.  Each
+  // key holds the entry's bytes `offset` to `offset + 7`; the next eight are
+  // beside it where `sideKeysNext` says so; `reloads` passes over the tied
+  // entries are left.  `spare` has room for as many items; the sorted items
+  // end up there instead where `toSpare` says so, which spares the radix
+  // sort a copy back at every level.
+  void sortItems(SortItem *items, SortItem *spare, std::size_t count, std::size_t offset,
+                 bool sideKeysNext, std::size_t reloads, std::size_t depth, bool toSpare = false) {
+    for (;;) {
+      if (count <= tuning_.insertionLength || count < 2) {
+        if (sortFew(items, count))
+          sortTieRuns(items, spare, count, offset, sideKeysNext, reloads, depth);
+        settle(items, spare, count, toSpare);
+        return;
+      }
+      std::uint64_t all = ~std::uint64_t{0};
+      std::uint64_t any = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        all &= items[i].key;
+        any |= items[i].key;
+      }
+      const std::uint64_t differing = all ^ any;
+      if (differing != 0 && depth < L::kMaxDepth) {
+        if (!scatterByDigit(items, spare, count, differing, depth,
+                            count >= tuning_.wholeKeysFrom)) {
+          // A digit that splits the stretch poorly, as text that shares
+          // much does: its whole keys sort it in a few passes instead.
+          SortItem *sorted = count >= tuning_.wideDigitsFrom
+                                 ? sortByWholeKeys<L::kWideDigitBits>(items, spare, count)
+                                 : sortByWholeKeys<8>(items, spare, count);
+          SortItem *other = sorted == items ? spare : items;
+          sortTieRuns(sorted, other, count, offset, sideKeysNext, reloads, depth);
+          if ((sorted == spare) != toSpare)
+            std::memcpy(other, sorted, count * sizeof(SortItem));
+          return;
+        }
+        // Each part on its own, from the spare array, with the counts still
+        // telling their sizes.
+        std::uint32_t *counts = countsOf(depth);
+        std::size_t begin = 0;
+        for (unsigned v = low_[depth]; v <= high_[depth]; ++v) {
+          const std::size_t part = counts[v];
+          counts[v] = 0;
+          if (part > 1)
+            sortItems(spare + begin, items + begin, part, offset, sideKeysNext, reloads, depth + 1,
+                      !toSpare);
+          else if (part == 1 && !toSpare)
+            items[begin] = spare[begin];
+          begin += part;
+        }
+        return;
+      }
+      if (differing != 0) {
+        mergeByPrefix(items, spare, count, offset);
+        settle(items, spare, count, toSpare);
+        return;
+      }
+      // Every key is the same.  A zero last byte ends every entry in it,
+      // so all are equal; otherwise the next bytes decide.
+      const Ties ties = (all & 0xFF) == 0
+                            ? Ties::kAllEqual
+                            : advanceTies(items, count, offset, sideKeysNext, reloads);
+      if (ties == Ties::kSpent)
+        mergeByPrefix(items, spare, count, offset);
+      if (ties != Ties::kKeysLoaded) {
+        settle(items, spare, count, toSpare);
+        return;
+      }
+    }
+  }
+
+  // Items sorted by their keys: equal keys of entries that go on past them
+  // are put in order by the next bytes.
+  void sortTieRuns(SortItem *items, SortItem *spare, std::size_t count, std::size_t offset,
+                   bool sideKeysNext, std::size_t reloads, std::size_t depth) {
+    for (std::size_t i = 0; i + 1 < count;) {
+      std::size_t end = i + 1;
+      while (end < count && items[end].key == items[i].key)
+        ++end;
+      if (end - i > 1 && (items[i].key & 0xFF) != 0) {
+        std::size_t at = offset;
+        bool side = sideKeysNext;
+        std::size_t left = reloads;
+        const Ties ties = advanceTies(items + i, end - i, at, side, left);
+        if (ties == Ties::kKeysLoaded)
+          sortItems(items + i, spare + i, end - i, at, side, left, depth);
+        else if (ties == Ties::kSpent)
+          mergeByPrefix(items + i, spare + i, end - i, at);
+      }
+      i = end;
+    }
+  }
+
+  // Moves on the keys of items that agree on their bytes up to
+  // `offset + 8`: to the eight bytes beside them first; then, while
+  // `reloads` last, past what all of them share, found in one pass, to the
+  // first byte where they differ, with the eight after it beside them.
+  // kAllEqual where the entries are all the same, kSpent with only `offset`
+  // moved where no reloads are left.
+  Ties advanceTies(SortItem *items, std::size_t count, std::size_t &offset, bool &sideKeysNext,
+                   std::size_t &reloads) {
+    offset += 8;
+    if (sideKeysNext) {
+      for (std::size_t i = 0; i < count; ++i)
+        items[i].key = a_.nextKeys[items[i].index];
+      sideKeysNext = false;
+      return Ties::kKeysLoaded;
+    }
+    if (reloads == 0)
+      return Ties::kSpent;
+    --reloads;
+    // Every tied entry holds at least `offset` bytes: its key ended in a
+    // byte that is not zero.
+    const L::ItemIndex first = items[0].index;
+    const char *firstData = entries_.data(first);
+    const std::size_t firstSize = entries_.size(first);
+    std::size_t common = firstSize;
+    bool sameSizes = true;
+    for (std::size_t i = 1; i < count; ++i) {
+      if (i + kTieAhead < count)
+        entries_.prefetch(items[i + kTieAhead].index, offset);
+      const L::ItemIndex index = items[i].index;
+      const std::size_t size = entries_.size(index);
+      sameSizes = sameSizes && size == firstSize;
+      const std::size_t limit = size < common ? size : common;
+      common = firstMismatch(firstData, entries_.data(index), offset, limit);
+    }
+    if (sameSizes && common == firstSize)
+      return Ties::kAllEqual;
+    offset = common;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kTieAhead < count)
+        entries_.prefetch(items[i + kTieAhead].index, offset);
+      const L::ItemIndex index = items[i].index;
+      items[i].key = entries_.keyAt(index, offset);
+      a_.nextKeys[index] = entries_.keyAt(index, offset + 8);
+    }
+    sideKeysNext = true;
+    return Ties::kKeysLoaded;
+  }
+
+  // A stable merge sort of items whose entries agree on their first
+  // `known` bytes, by comparison of the entries.  Each item's key holds,
+  // while it runs, how many bytes its entry shares with the one before it in
+  // its run, so that a comparison starts where they part, or is not needed:
+  // of two heads, the one that shares more with the entry last taken comes
+  // first.
+  void mergeByPrefix(SortItem *items, SortItem *spare, std::size_t count, std::size_t known) {
+    for (std::size_t i = 0; i < count; ++i)
+      items[i].key = known;
+    auto merge = [this](SortItem *left, SortItem *middle, SortItem *end, SortItem *out) {
+      SortItem *right = middle;
+      // How much each head shares with the item last put out.
+      std::uint64_t leftShared = left->key;
+      std::uint64_t rightShared = right != end ? right->key : 0;
+      while (left != middle && right != end) {
+        bool takeLeft;
+        if (leftShared != rightShared) {
+          takeLeft = leftShared > rightShared;
+        } else {
+          const Difference d = differenceFrom(
+              entries_.data(left->index), entries_.size(left->index), entries_.data(right->index),
+              entries_.size(right->index), static_cast<std::size_t>(leftShared));
+          takeLeft = d.order <= 0;
+          if (takeLeft)
+            rightShared = d.at;
+          else
+            leftShared = d.at;
+        }
+        if (takeLeft) {
+          *out = *left++;
+          out->key = leftShared;
+          leftShared = left != middle ? left->key : 0;
+        } else {
+          *out = *right++;
+          out->key = rightShared;
+          rightShared = right != end ? right->key : 0;
+        }
+        ++out;
+      }
+      // The first of the rest keeps what it shares with the last put out.
+      if (left != middle) {
+        left->key = leftShared;
+        std::memcpy(out, left, static_cast<std::size_t>(middle - left) * sizeof(SortItem));
+      }
+      if (right != end) {
+        right->key = rightShared;
+        std::memcpy(out, right, static_cast<std::size_t>(end - right) * sizeof(SortItem));
+      }
+    };
+    SortItem *sorted = mergePasses(items, spare, count, 1, merge);
+    if (sorted != items)
+      std::memcpy(items, sorted, count * sizeof(SortItem));
+  }
+
+  // A stable sort by the whole keys, a digit of kBits at a time from the
+  // last, leaving out digits that every key shares.  Gives the array that
+  // holds the result, `items` or `spare`.
+  template <unsigned kBits>
+  SortItem *sortByWholeKeys(SortItem *items, SortItem *spare, std::size_t count) {
+    // Digits never straddle the two 32-bit halves of a key, so that a
+    // 32-bit target takes each from one register.
+    constexpr unsigned kPerHalf = (32 + kBits - 1) / kBits;
+    constexpr unsigned kDigits = 2 * kPerHalf;
+    constexpr unsigned kValues = 1u << kBits;
+    static_assert(kDigits * kValues <= L::kWholeKeyCounts, "a table for every digit");
+    static_assert(kValues <= L::kMostDigitValues, "starts and ends for every value");
+    auto *table = reinterpret_cast<std::uint32_t(*)[kValues]>(a_.wholeKeyCounts);
+    std::memset(table, 0, kDigits * kValues * sizeof(std::uint32_t));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t key = items[i].key;
+      for (unsigned b = 0; b < kPerHalf; ++b) {
+        ++table[b][halfDigit<kBits, false>(key, kBits * b)];
+        ++table[kPerHalf + b][halfDigit<kBits, true>(key, kBits * b)];
+      }
+    }
+    SortItem *from = items;
+    SortItem *to = spare;
+    for (unsigned b = 0; b < kDigits; ++b) {
+      const bool high = b >= kPerHalf;
+      const unsigned shift = kBits * (b % kPerHalf);
+      std::uint32_t *counts = table[b];
+      const std::uint64_t firstKey = from[0].key;
+      const std::uint32_t firstDigit =
+          high ? halfDigit<kBits, true>(firstKey, shift) : halfDigit<kBits, false>(firstKey, shift);
+      if (counts[firstDigit] == count)
+        continue;
+      std::uint32_t *ends = a_.digitEnds;
+      std::uint32_t sum = 0;
+      for (unsigned v = 0; v < kValues; ++v) {
+        const std::uint32_t here = counts[v];
+        counts[v] = sum;
+        sum += here;
+        ends[v] = sum;
+      }
+      if (high)
+        scatterFromBothEnds(
+            from, to, count,
+            [shift](const SortItem &item) { return halfDigit<kBits, true>(item.key, shift); },
+            counts, ends);
+      else
+        scatterFromBothEnds(
+            from, to, count,
+            [shift](const SortItem &item) { return halfDigit<kBits, false>(item.key, shift); },
+            counts, ends);
+      SortItem *swap = from;
+      from = to;
+      to = swap;
+    }
+    return from;
+  }
+
+  // The kBits-bit digit `shift` bits up in the high or the low 32-bit half
+  // of a key.
+  template <unsigned kBits, bool kHigh>
+  static std::uint32_t halfDigit(std::uint64_t key, unsigned shift) {
+    const auto half = static_cast<std::uint32_t>(kHigh ? key >> 32 : key);
+    return (half >> shift) & ((1u << kBits) - 1);
+  }
+
+  // A stable scatter by a digit, from both ends of the items at once: the
+  // front ones fill each part from its start, the back ones from its end.
+  // Two chains of counts instead of one let the stores of items with the
+  // same digit overlap.
+  template <typename DigitOf>
+  static void scatterFromBothEnds(const SortItem *from, SortItem *to, std::size_t count,
+                                  DigitOf digitOf, std::uint32_t *starts, std::uint32_t *ends) {
+    std::size_t front = 0;
+    std::size_t back = count;
+    for (; back - front >= 2; ++front) {
+      --back;
+      const SortItem &first = from[front];
+      const SortItem &last = from[back];
+      to[starts[digitOf(first)]++] = first;
+      to[--ends[digitOf(last)]] = last;
+    }
+    if (front < back)
+      to[starts[digitOf(from[front])]] = from[front];
+  }
+
+  std::uint32_t *countsOf(std::size_t depth) { return a_.digitCounts + depth * a_.digitValues; }
+
+  static void settle(const SortItem *items, SortItem *spare, std::size_t count, bool toSpare) {
+    if (toSpare)
+      std::memcpy(spare, items, count * sizeof(SortItem));
+  }
+
+  // One level of the radix sort: a stable scatter of the items into the
+  // spare array by a digit of about as many values as there are items, from
+  // the first of the `differing` bits of their keys on.  Where `mayDecline`
+  // says so, a digit that splits them poorly is declined: false, with
+  // nothing moved.  Otherwise leaves in the counts of `depth`, low_ and
+  // high_ how many items took each digit.
+  bool scatterByDigit(SortItem *items, SortItem *spare, std::size_t count, std::uint64_t differing,
+                      std::size_t depth, bool mayDecline) {
+    unsigned bits = digitBits(count);
+    // The counts of a depth have room for the digits of the whole scratch.
+    while ((std::size_t{1} << bits) > a_.digitValues)
+      --bits;
+    // The digit's bits come from the first two runs of bits in which the
+    // keys differ, skipping the bits between them that every key shares:
+    // the high bits of each byte of text, for instance.
+    const unsigned lead = leadingZeros(differing);
+    const std::uint64_t fromLead = differing << lead;
+    unsigned first = ~fromLead == 0 ? 64 : leadingZeros(~fromLead); // the first run's length
+    first = first < bits ? first : bits;
+    unsigned second = bits - first;
+    unsigned secondLead = 0;
+    const std::uint64_t after = lead + first < 64 ? differing << (lead + first) : 0;
+    if (second == 0 || after == 0) {
+      second = 0;
+    } else {
+      secondLead = lead + first + leadingZeros(after);
+    }
+    auto digitOf = [lead, first, second, secondLead](const SortItem &item) {
+      unsigned value = static_cast<unsigned>((item.key << lead) >> (64 - first));
+      if (second != 0)
+        value = value << second | static_cast<unsigned>((item.key << secondLead) >> (64 - second));
+      return value;
+    };
+    // The counts of each depth stay zero between uses; only those between
+    // the lowest and the highest digit seen are touched.
+    std::uint32_t *counts = countsOf(depth);
+    unsigned low = ~0u;
+    unsigned high = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned value = digitOf(items[i]);
+      ++counts[value];
+      low = value < low ? value : low;
+      high = value > high ? value : high;
+    }
+    std::uint32_t *starts = a_.digitStarts;
+    std::uint32_t *ends = a_.digitEnds;
+    std::uint32_t sum = 0;
+    std::uint32_t largest = 0;
+    for (unsigned v = low; v <= high; ++v) {
+      starts[v] = sum;
+      sum += counts[v];
+      ends[v] = sum;
+      largest = counts[v] > largest ? counts[v] : largest;
+    }
+    if (mayDecline && largest > count / kPoorSplit) {
+      std::memset(counts + low, 0, (high - low + 1) * sizeof(std::uint32_t));
+      return false;
+    }
+    scatterFromBothEnds(items, spare, count, digitOf, starts, ends);
+    low_[depth] = low;
+    high_[depth] = high;
+    return true;
+  }
+
+  // Sorts a few items by their keys alone, keeping equal keys in their
+  // order.  Tells whether two keys came out equal whose entries go on past
+  // them.
+  static bool sortFew(SortItem *items, std::size_t count) {
+    insertionSort(items, count, [](const SortItem &a, const SortItem &b) { return a.key < b.key; });
+    bool ties = false;
+    for (std::size_t i = 1; i < count; ++i)
+      ties |= items[i - 1].key == items[i].key && (items[i].key & 0xFF) != 0;
+    return ties;
+  }
+
+  ItemArrays a_;
+  ItemTuning tuning_;
+  const Entries &entries_;
+  unsigned low_[L::kMaxDepth] = {};  // the lowest digit of each depth's scatter
+  unsigned high_[L::kMaxDepth] = {}; // and the highest
+};
+
+} // namespace lexorn

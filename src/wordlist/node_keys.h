@@ -1,0 +1,143 @@
+#pragma once
+
+#include "node.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// An entry's bytes read as integers that order like them, and the
+// comparisons built on them.
+
+namespace lexorn {
+
+// The number of zero bits above the highest one; `bits` is not zero.
+inline unsigned leadingZeros(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_clzll(bits));
+#else
+  unsigned zeros = 0;
+  for (std::uint64_t top = std::uint64_t{1} << 63; (bits & top) == 0; top >>= 1)
+    ++zeros;
+  return zeros;
+#endif
+}
+
+// Eight bytes as an integer that orders like the bytes do.
+inline std::uint64_t loadBigEndian(const char *bytes) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap64(word);
+#else
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i)
+    word = word << 8 | static_cast<unsigned char>(bytes[i]);
+  return word;
+#endif
+}
+
+// The first eight bytes as an integer that orders like the bytes do.
+inline std::uint64_t leadingKey(const Node *node) { return loadBigEndian(node->data()); }
+
+// Bytes `offset` to `offset + 7` of an entry as a big-endian word, zero past
+// its end, reading only stored bytes.
+inline std::uint64_t keyAt(const Node *node, std::size_t offset) {
+  const std::size_t size = node->size();
+  const char *data = node->data();
+  if (size >= offset + 8)
+    return loadBigEndian(data + offset);
+  if (size <= offset)
+    return 0;
+  if (size >= 8)
+    return loadBigEndian(data + size - 8) << (8 * (offset + 8 - size));
+  // Every node stores eight bytes, zero past the entry.
+  return loadBigEndian(data) << (8 * offset);
+}
+
+// The leading bytes that fill a machine word, as an integer that orders like
+// them: eight on 64-bit targets, four on 32-bit ones, where a word compares
+// in one instruction and a pair of them with a pointer fits the registers.
+using WordKey = std::uintptr_t;
+constexpr std::size_t kWordKeyBytes = sizeof(WordKey);
+
+inline WordKey leadingWordKey(const Node *node) {
+  if constexpr (kWordKeyBytes == 8) {
+    return static_cast<WordKey>(loadBigEndian(node->data()));
+  } else {
+    std::uint32_t word;
+    std::memcpy(&word, node->data(), sizeof word);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<WordKey>(__builtin_bswap32(word));
+#else
+    return static_cast<WordKey>(loadBigEndian(node->data()) >> 32);
+#endif
+  }
+}
+
+// The first byte of an entry, or 0 for the empty entry.
+inline unsigned leadingByte(const Node *node) {
+  return static_cast<unsigned char>(node->data()[0]);
+}
+
+// Three-way byte order of two entries known to agree on their first
+// `known` bytes, or on all bytes of the shorter one where it is shorter.
+inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
+  const std::size_t common = a->size() < b->size() ? a->size() : b->size();
+  if (common > known) {
+    int order = std::memcmp(a->data() + known, b->data() + known, common - known);
+    if (order != 0)
+      return order;
+  }
+  return a->size() < b->size() ? -1 : a->size() > b->size() ? 1 : 0;
+}
+
+// The first place from `from` on, below `limit`, where two byte strings
+// differ, or `limit` where none does.  Both hold at least `limit` bytes.
+// Eight bytes at a time, without the C library: on some runtimes memcmp is
+// a byte loop.
+inline std::size_t firstMismatch(const char *a, const char *b, std::size_t from,
+                                 std::size_t limit) {
+  for (; from + 8 <= limit; from += 8) {
+    const std::uint64_t differing = loadBigEndian(a + from) ^ loadBigEndian(b + from);
+    if (differing != 0)
+      return from + leadingZeros(differing) / 8;
+  }
+  while (from < limit && a[from] == b[from])
+    ++from;
+  return from;
+}
+
+// Where two entries that agree before `from` first differ, and their order.
+struct Difference {
+  std::size_t at; // the length of their common prefix
+  int order;      // negative, zero or positive as the first is before, equal or after
+};
+
+inline Difference differenceFrom(const char *a, std::size_t aSize, const char *b, std::size_t bSize,
+                                 std::size_t from) {
+  const std::size_t common = aSize < bSize ? aSize : bSize;
+  const std::size_t at = from < common ? firstMismatch(a, b, from, common) : common;
+  if (at < common)
+    return Difference{
+        at, static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1};
+  return Difference{at, aSize < bSize ? -1 : aSize > bSize ? 1 : 0};
+}
+
+// Most entries are words of a few bytes, for which a call of the C library
+// costs more than the work; on 32-bit targets, with their position-
+// independent calls, much more.  Every node stores at least eight bytes,
+// zero after the entry, so that short entries compare as whole words.
+inline bool sameEntry(const Node *a, const Node *b) {
+  const std::uint32_t size = a->size();
+  if (size != b->size())
+    return false;
+  if (size <= Node::kKeyBytes)
+    return leadingKey(a) == leadingKey(b);
+  if (size <= 2 * Node::kKeyBytes)
+    return leadingKey(a) == leadingKey(b) && loadBigEndian(a->data() + size - Node::kKeyBytes) ==
+                                                 loadBigEndian(b->data() + size - Node::kKeyBytes);
+  return std::memcmp(a->data(), b->data(), size) == 0;
+}
+
+} // namespace lexorn

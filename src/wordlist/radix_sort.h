@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sorted_order.h"
+#include "word_list.h"
+
+#include <cstddef>
+
+namespace lexorn {
+
+// Sorts the `count` nodes of the list from `start` on, stably, and hands them
+// to `out` in order.  False, with the nodes untouched, where its scratch
+// cannot be had.  `Sink` is SortedOrder or SortedChain.
+template <typename Sink>
+bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out);
+
+} // namespace lexorn

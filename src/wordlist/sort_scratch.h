@@ -1,0 +1,74 @@
+#pragma once
+
+// Where each array of the radix sort lies in its one block of scratch.  The
+// same sizes give the allocation and the bound that the header promises.
+
+#include "bucket_deal.h"
+#include "sort_layout.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lexorn {
+
+struct SortScratch {
+  // Byte offsets into the block, and its size.
+  struct Offsets {
+    std::size_t tables; // the bucket tables, where the sort deals
+    std::size_t nextKeys;
+    std::size_t nodes;
+    std::size_t items;
+    std::size_t spare;
+    std::size_t digitCounts;
+    std::size_t wholeKeyCounts;
+    std::size_t digitStarts;
+    std::size_t digitEnds;
+    std::size_t digitValues; // counts per depth
+    std::size_t bytes;
+  };
+
+  // The address space the header allows the scratch at most.
+  static constexpr std::size_t kPromisedBytes =
+      sizeof(void *) >= 8 ? std::size_t{55} << 20 : std::size_t{36} << 20;
+
+  static constexpr std::size_t digitBitsFor(std::size_t count) {
+    unsigned bits = 0;
+    while (bits < 64 && (count >> bits) != 0)
+      ++bits;
+    return bits < L::kMinDigitBits   ? L::kMinDigitBits
+           : bits > L::kMaxDigitBits ? L::kMaxDigitBits
+                                     : bits;
+  }
+
+  // The scratch of a sort of `capacity` items at a time, with the bucket
+  // tables where `dealt`.  Each array starts at a multiple of its element's
+  // size, which 32-bit Windows needs of a 64-bit word though its pointers
+  // take four bytes.
+  static constexpr Offsets offsetsFor(std::size_t capacity, bool dealt) {
+    Offsets o{};
+    std::size_t at = 0;
+    auto place = [&at](std::size_t bytes, std::size_t alignment) {
+      at = (at + alignment - 1) / alignment * alignment;
+      const std::size_t start = at;
+      at += bytes;
+      return start;
+    };
+    o.tables = place(dealt ? sizeof(BucketTables) : 0, alignof(BucketTables));
+    o.nextKeys = place(capacity * sizeof(std::uint64_t), sizeof(std::uint64_t));
+    o.nodes = place(capacity * sizeof(Node *), sizeof(Node *));
+    o.items = place(capacity * sizeof(SortItem), sizeof(std::uint32_t));
+    o.spare = place(capacity * sizeof(SortItem), sizeof(std::uint32_t));
+    o.digitValues = std::size_t{1} << digitBitsFor(capacity);
+    o.digitCounts = place(L::kMaxDepth * o.digitValues * sizeof(std::uint32_t), 4);
+    o.wholeKeyCounts = place(L::kWholeKeyCounts * sizeof(std::uint32_t), 4);
+    o.digitStarts = place(L::kMostDigitValues * sizeof(std::uint32_t), 4);
+    o.digitEnds = place(L::kMostDigitValues * sizeof(std::uint32_t), 4);
+    o.bytes = at;
+    return o;
+  }
+};
+
+static_assert(SortScratch::offsetsFor(L::kMostCapacity, true).bytes <= SortScratch::kPromisedBytes,
+              "the scratch stays within what the header promises");
+
+} // namespace lexorn

@@ -1,0 +1,64 @@
+#pragma once
+
+// The stable insertion sort and merges that the radix sort and the merge
+// sort share.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lexorn {
+
+// Sorts a few items by insertion, keeping equal ones in their order.
+template <typename T, typename Less> void insertionSort(T *items, std::size_t count, Less less) {
+  for (std::size_t i = 1; i < count; ++i) {
+    const T item = items[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, items[j - 1]); --j)
+      items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
+// Merges two sorted stretches into `out`; of equal items the left one, the
+// earlier, comes first.
+template <typename T, typename Less>
+void mergeStable(const T *left, const T *leftEnd, const T *right, const T *rightEnd, T *out,
+                 Less less) {
+  while (left != leftEnd && right != rightEnd) {
+    const bool takeRight = less(*right, *left);
+    // Chosen by a mask, not a branch: which side wins is a coin toss, and
+    // compilers tend to turn a conditional copy into a jump.
+    const std::uintptr_t pick = 0 - static_cast<std::uintptr_t>(takeRight);
+    const auto *taken =
+        reinterpret_cast<const T *>((reinterpret_cast<std::uintptr_t>(right) & pick) |
+                                    (reinterpret_cast<std::uintptr_t>(left) & ~pick));
+    *out++ = *taken;
+    right += takeRight;
+    left += !takeRight;
+  }
+  while (left != leftEnd)
+    *out++ = *left++;
+  while (right != rightEnd)
+    *out++ = *right++;
+}
+
+// Merges sorted runs of `width` items in `from`, pairs of neighbours at a
+// time, between `from` and `to` until one run is left; returns the array
+// that holds it.  `merge(left, middle, end, out)` merges [left, middle) and
+// [middle, end) into `out`.
+template <typename T, typename Merge>
+T *mergePasses(T *from, T *to, std::size_t count, std::size_t width, Merge merge) {
+  for (; width < count; width *= 2) {
+    for (std::size_t begin = 0; begin < count; begin += 2 * width) {
+      const std::size_t middle = begin + width < count ? begin + width : count;
+      const std::size_t end = begin + 2 * width < count ? begin + 2 * width : count;
+      merge(from + begin, from + middle, from + end, to + begin);
+    }
+    T *swap = from;
+    from = to;
+    to = swap;
+  }
+  return from;
+}
+
+} // namespace lexorn
