@@ -1,6 +1,6 @@
 // A stable merge sort that relinks nodes and never moves an entry.
 //
-// Walking a long chain whose nodes lie in random memory order costs a cache
+// Walking a long list whose nodes lie in random memory order costs a cache
 // miss per node, so the sort is built around memory order.  First, runs of
 // `runLength` neighbouring nodes are merge-sorted as an array of their keys
 // and node pointers, then relinked in that order; a fresh list lies in memory
@@ -32,43 +32,47 @@ struct KeyedNode {
 
 // The word key settles most contests; where it is shorter than eight bytes
 // (32-bit targets) the nodes' first eight, close by in cache, come next.
-inline bool keyedLess(const KeyedNode &a, const KeyedNode &b) {
-  if (a.key != b.key)
-    return a.key < b.key;
-  if constexpr (kWordKeyBytes < Node::kKeyBytes) {
-    const std::uint64_t aKey = leadingKey(a.node);
-    const std::uint64_t bKey = leadingKey(b.node);
-    if (aKey != bKey)
-      return aKey < bKey;
+struct KeyedLess {
+  bool operator()(const KeyedNode &a, const KeyedNode &b) const {
+    if (a.key != b.key)
+      return a.key < b.key;
+    if constexpr (kWordKeyBytes < Node::kKeyBytes) {
+      const std::uint64_t aKey = leadingKey(a.node);
+      const std::uint64_t bKey = leadingKey(b.node);
+      if (aKey != bKey)
+        return aKey < bKey;
+    }
+    return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
   }
-  return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
-}
+};
 
 // Scratch of the runs being formed; the call lock lets one sort run at a
 // time.
 KeyedNode runItems[kMaxRunLength];
 KeyedNode runSpare[kMaxRunLength];
 
-// Sorts up to `length` neighbouring nodes from `cursor` on into one
-// null-terminated run and moves `cursor` past them.  The nodes' pointers and
-// keys are merged in fixed scratch arrays, then the nodes are relinked in
-// that order; no entry moves.
-Node *sortRun(Node *&cursor, std::size_t length) {
-  std::size_t count = 0;
-  for (; count < length && cursor != nullptr; ++count, cursor = cursor->chainNext())
-    runItems[count] = KeyedNode{leadingWordKey(cursor), cursor};
+// Sorts the `count` neighbouring nodes from `cursor` on, as their pointers
+// and keys in fixed scratch arrays, and moves `cursor` past them.  Returns
+// the array that holds them in order.  Only the pointer of the node before
+// `cursor` is read, so that the nodes before may be relinked meanwhile.
+const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, cursor.advance())
+    runItems[i] = KeyedNode{leadingWordKey(cursor.node), cursor.node};
 
   // Short stretches by insertion, then merges of doubling width.
   constexpr std::size_t kInsertionWidth = 8;
   for (std::size_t begin = 0; begin < count; begin += kInsertionWidth)
     insertionSort(runItems + begin,
-                  count - begin < kInsertionWidth ? count - begin : kInsertionWidth, keyedLess);
-  const KeyedNode *items =
-      mergePasses(runItems, runSpare, count, kInsertionWidth,
-                  [](KeyedNode *left, KeyedNode *middle, KeyedNode *end, KeyedNode *out) {
-                    mergeStable(left, middle, middle, end, out, keyedLess);
-                  });
+                  count - begin < kInsertionWidth ? count - begin : kInsertionWidth, KeyedLess());
+  return mergePasses(runItems, runSpare, count, kInsertionWidth,
+                     [](KeyedNode *left, KeyedNode *middle, KeyedNode *end, KeyedNode *out) {
+                       mergeStable(left, middle, middle, end, out, KeyedLess());
+                     });
+}
 
+// The nodes of sorted items relinked in that order into one
+// null-terminated run; no entry moves.
+Node *linkRun(const KeyedNode *items, std::size_t count) {
   for (std::size_t i = 0; i + 1 < count; ++i)
     items[i].node->setChainNext(items[i + 1].node);
   items[count - 1].node->setChainNext(nullptr);
@@ -83,15 +87,28 @@ std::size_t clampRunLength(std::size_t length) {
 
 } // namespace
 
-void mergeSort(Node *chain, const ListTuning &tuning, NodeSink out) {
-  if (chain == nullptr)
+template <typename Sink>
+void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out) {
+  if (count == 0)
     return;
   const std::size_t runLength = clampRunLength(tuning.runLength);
-  RunMerge runs(tuning, out);
-  Node *cursor = chain;
-  while (cursor != nullptr)
-    runs.add(sortRun(cursor, runLength));
+  if (count <= runLength) {
+    // One run holds them all: handed over straight from its array.
+    const KeyedNode *items = sortRunItems(start, count);
+    for (std::size_t i = 0; i < count; ++i)
+      out.put(items[i].node);
+    return;
+  }
+  RunMerge runs(tuning, NodeSink(out));
+  for (std::size_t left = count; left != 0;) {
+    const std::size_t length = left < runLength ? left : runLength;
+    runs.add(linkRun(sortRunItems(start, length), length));
+    left -= length;
+  }
   runs.finish();
 }
+
+template void mergeSort<SortedOrder>(ListCursor, std::size_t, const ListTuning &, SortedOrder &);
+template void mergeSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, SortedChain &);
 
 } // namespace lexorn

@@ -5,9 +5,11 @@
 
 namespace lexorn {
 
-// A stable merge sort of the null-terminated chain from `chain` on (linked by
-// Node::chainNext()) that hands its nodes to `out` in order.  It needs no
-// memory beyond fixed static scratch, so it is what sort() falls back on.
-void mergeSort(Node *chain, const ListTuning &tuning, NodeSink out);
+// A stable merge sort of the `count` nodes of a list from `start` on that
+// hands them to `out` in order.  It needs no memory beyond fixed static
+// scratch, so it is what sort() falls back on.  `Sink` is SortedOrder or
+// SortedChain.
+template <typename Sink>
+void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out);
 
 } // namespace lexorn

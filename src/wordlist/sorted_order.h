@@ -20,6 +20,8 @@ public:
     if (target == 0 || target > kMostByLength)
       target = kMostByLength;
     segmentLength_ = (list.count_ + target - 1) / target;
+    if (segmentLength_ < list.tuning_.segmentLeast)
+      segmentLength_ = list.tuning_.segmentLeast;
     if (segmentLength_ == 0)
       segmentLength_ = 1;
     list.segmentCount_ = 0;
@@ -31,7 +33,16 @@ public:
       last_->linkBetween(beforeLast_, node);
     else
       list_.head_ = node;
-    addToSegments(node);
+    // A segment ends at every change of leading byte and after
+    // segmentLength_ nodes, which keeps their number within
+    // WordList::kMaxSegments.  Its totals build up here, in registers.
+    const unsigned byte = leadingByte(node);
+    if (nodes_ == segmentLength_ || byte != segmentByte_ || last_ == nullptr)
+      startSegment(node, byte);
+    ++nodes_;
+    entryBytes_ += node->size();
+    if (countLineFeeds_)
+      lineFeeds_ += countLineFeeds(node->data(), node->size());
     beforeLast_ = last_;
     last_ = node;
   }
@@ -39,38 +50,47 @@ public:
   void finish() {
     if (last_ != nullptr)
       last_->linkBetween(beforeLast_, nullptr);
+    closeSegment();
     list_.tail_ = last_;
     list_.sorted_ = segmentsFit_;
     list_.sortedCount_ = segmentsFit_ ? list_.count_ : 0;
   }
 
 private:
-  // A segment ends at every change of leading byte and after segmentLength_
-  // nodes, which keeps their number within WordList::kMaxSegments.
-  void addToSegments(Node *node) {
-    const unsigned byte = leadingByte(node);
+  void startSegment(Node *node, unsigned byte) {
+    closeSegment();
+    segmentByte_ = byte;
+    nodes_ = entryBytes_ = lineFeeds_ = 0;
     std::size_t &count = list_.segmentCount_;
-    Segment *current = count == 0 ? nullptr : &list_.segments_[count - 1];
-    if (current == nullptr || current->count == segmentLength_ || segmentByte_ != byte) {
-      if (count == WordList::kMaxSegments) {
-        segmentsFit_ = false;
-        return;
-      }
-      current = &list_.segments_[count++];
-      *current = Segment{node, node, last_, 0, 0, 0, false, nullptr, 0, nullptr};
-      segmentByte_ = byte;
+    if (count == WordList::kMaxSegments) {
+      segmentsFit_ = false;
+      current_ = nullptr;
+      return;
     }
-    ++current->count;
-    current->last = node;
-    current->entryBytes += node->size();
-    current->lineFeeds += list_.lineFeedsOf(node);
+    current_ = &list_.segments_[count++];
+    *current_ = Segment{node, node, last_, 0, 0, 0, false};
+  }
+
+  void closeSegment() {
+    if (current_ == nullptr)
+      return;
+    current_->last = last_;
+    current_->count = nodes_;
+    current_->entryBytes = entryBytes_;
+    current_->lineFeeds = lineFeeds_;
   }
 
   WordList &list_;
   Node *last_ = nullptr;
   Node *beforeLast_ = nullptr;
   std::size_t segmentLength_ = 1;
-  unsigned segmentByte_ = 0; // the leading byte of the last segment
+  const bool countLineFeeds_ = list_.lineFeeds_ != 0;
+  // The segment being built and its totals so far.
+  Segment *current_ = nullptr;
+  std::size_t nodes_ = 0;
+  std::size_t entryBytes_ = 0;
+  std::size_t lineFeeds_ = 0;
+  unsigned segmentByte_ = 0;
   bool segmentsFit_ = true;
 };
 

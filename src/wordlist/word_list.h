@@ -24,12 +24,6 @@ struct Segment {
   std::size_t entryBytes; // bytes of its entries
   std::size_t lineFeeds;  // LF bytes among them
   bool repeatsPrevious;   // scratch for unique()
-  // Scratch for merging entries appended after a sort: the first of those
-  // that go into this segment, how many, and the node that came after the
-  // segment before.
-  Node *incoming;
-  std::size_t incomingCount;
-  Node *after;
 
   ListCursor start() const { return ListCursor{first, before}; }
 };
@@ -50,11 +44,12 @@ struct ListTuning {
   std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes
   std::size_t keyReloads = 4;             // passes over tied entries before they are merged
   std::size_t mergeSortBelow = 256;       // shorter lists are merge sorted, without a scratch
-  std::size_t runLength = 8192; // merge sort: nodes sorted together in cache, at most 8192
-  std::size_t fanIn = 64;       // merge sort: runs merged in one pass, at most 256
-  std::size_t segments = 4096;  // segments aimed at by sort(), at most 4096
-  std::size_t lanes = 16;       // chains walked side by side, at most 64
-  bool mergeSortOnly = false;   // sort as if the scratch could not be had
+  std::size_t runLength = 8192;  // merge sort: nodes sorted together in cache, at most 8192
+  std::size_t fanIn = 64;        // merge sort: runs merged in one pass, at most 256
+  std::size_t segments = 4096;   // segments aimed at by sort(), at most 4096
+  std::size_t segmentLeast = 32; // nodes a segment holds at least, but at a change of leading byte
+  std::size_t lanes = 16;        // chains walked side by side, at most 64
+  bool mergeSortOnly = false;    // sort as if the scratch could not be had
 
   // Sizes so small that a few entries reach every path of the sort, the
   // segments and the lanes; tests and fuzz targets choose among them.
@@ -80,6 +75,7 @@ private:
                           std::size_t lanes) {
     ListTuning tuning;
     tuning.mergeSortBelow = 0;
+    tuning.segmentLeast = 1;
     tuning.bucketCapacity = bucketCapacity;
     tuning.dealAgainAbove = dealAgainAbove;
     tuning.insertionLength = insertionLength;

@@ -1,6 +1,7 @@
 // sort(): the order of the whole list, or of the entries appended since the
 // list was last sorted, merged into it.
 
+#include "../platform/memory.h"
 #include "merge_sort.h"
 #include "radix_sort.h"
 #include "side_by_side.h"
@@ -30,14 +31,7 @@ void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, Si
   if (!tuning.mergeSortOnly && count >= tuning.mergeSortBelow &&
       radixSort(start, count, tuning, out))
     return;
-  // One chain through the next links alone, for the merge sort.
-  Node *first = start.node;
-  for (std::size_t k = 0; k < count; ++k) {
-    Node *node = start.node;
-    start.advance();
-    node->setChainNext(k + 1 < count ? start.node : nullptr);
-  }
-  mergeSort(first, tuning, NodeSink(out));
+  mergeSort(start, count, tuning, out);
 }
 
 // Hands over a list already in order, or in reverse order, in one walk, and
@@ -86,8 +80,10 @@ void WordList::sort() {
     return;
   if (sortedCount_ >= 2 && count_ - sortedCount_ <= sortedCount_ && mergeAppended())
     return;
+  // A list sorted before is in order up to its appended entries: the walk
+  // that would find it so is not worth its cache misses.
   SortedOrder out(*this);
-  if (!handOverInOrder(start(), tail_, out))
+  if (sortedCount_ != 0 || !handOverInOrder(start(), tail_, out))
     sortNodes(start(), count_, tuning_, out);
   out.finish();
 }
@@ -100,13 +96,36 @@ void WordList::sort() {
 // side, each merging its nodes in.  A lane touches no node of another
 // segment: the links across segments are mended once every lane is done.
 bool WordList::mergeAppended() {
-  // A new segment for each leading byte that has none, at most.
-  if (segmentCount_ + 256 > kMaxSegments)
-    return false;
+  // A new segment at most for each leading byte of the appended entries
+  // that no segment has.
+  bool present[256] = {};
+  for (std::size_t i = 0; i < segmentCount_; ++i)
+    if (segments_[i].count != 0)
+      present[leadingByte(segments_[i].first)] = true;
   const std::size_t appended = count_ - sortedCount_;
+  std::size_t newBytes = 0;
   ListCursor back{tail_, nullptr};
-  for (std::size_t k = 1; k < appended; ++k)
+  for (std::size_t k = 1;; ++k) {
+    const unsigned byte = leadingByte(back.node);
+    newBytes += !present[byte];
+    present[byte] = true;
+    if (k == appended)
+      break;
     back.advance();
+  }
+  if (segmentCount_ + newBytes > kMaxSegments)
+    return false;
+  // Beside each segment: the first of the appended nodes that go into it,
+  // how many, and the node that came after it before.
+  struct Incoming {
+    Node *first;
+    std::size_t count;
+    Node *after;
+  };
+  auto *incoming =
+      static_cast<Incoming *>(allocateBytes((segmentCount_ + newBytes) * sizeof(Incoming)));
+  if (incoming == nullptr)
+    return false;
   Node *firstAppended = back.node;
   Node *lastSorted = back.after();
   lastSorted->relink(firstAppended, nullptr);
@@ -117,56 +136,55 @@ bool WordList::mergeAppended() {
   // What each segment's first and last nodes are linked to now.
   Node *next = nullptr;
   for (std::size_t i = segmentCount_; i-- > 0;) {
-    Segment &segment = segments_[i];
-    segment.after = next;
-    segment.incoming = nullptr;
-    segment.incomingCount = 0;
-    if (segment.count != 0)
-      next = segment.first;
+    incoming[i] = Incoming{nullptr, 0, next};
+    if (segments_[i].count != 0)
+      next = segments_[i].first;
   }
-  auto leading = [](const Segment &segment) {
-    return segment.count != 0 ? segment.first : segment.incoming;
+  auto leading = [&](std::size_t i) {
+    return segments_[i].count != 0 ? segments_[i].first : incoming[i].first;
   };
   auto nextUsed = [&](std::size_t from) {
-    while (from < segmentCount_ && leading(segments_[from]) == nullptr)
+    while (from < segmentCount_ && leading(from) == nullptr)
       ++from;
     return from;
   };
   auto insertSegment = [&](std::size_t at) {
-    for (std::size_t i = segmentCount_; i > at; --i)
+    for (std::size_t i = segmentCount_; i > at; --i) {
       segments_[i] = segments_[i - 1];
+      incoming[i] = incoming[i - 1];
+    }
     ++segmentCount_;
-    segments_[at] = Segment{nullptr, nullptr, nullptr, 0, 0, 0, false, nullptr, 0, nullptr};
+    segments_[at] = Segment{nullptr, nullptr, nullptr, 0, 0, 0, false};
+    incoming[at] = Incoming{nullptr, 0, nullptr};
     return at;
   };
   std::size_t current = nextUsed(0);
   for (Node *node = chain.finish(); node != nullptr; node = node->chainNext()) {
     for (std::size_t n = nextUsed(current + 1);
-         n < segmentCount_ && current < segmentCount_ && !less(node, leading(segments_[n]));
+         n < segmentCount_ && current < segmentCount_ && !less(node, leading(n));
          n = nextUsed(n + 1))
       current = n;
     const unsigned byte = leadingByte(node);
     std::size_t target = current;
     if (current == segmentCount_) {
       target = insertSegment(segmentCount_);
-    } else if (less(node, leading(segments_[current]))) {
+    } else if (less(node, leading(current))) {
       // Before every segment.
-      if (leadingByte(leading(segments_[current])) != byte)
+      if (leadingByte(leading(current)) != byte)
         target = insertSegment(current);
-    } else if (leadingByte(leading(segments_[current])) != byte) {
+    } else if (leadingByte(leading(current)) != byte) {
       const std::size_t n = nextUsed(current + 1);
-      target = n < segmentCount_ && leadingByte(leading(segments_[n])) == byte
-                   ? n
-                   : insertSegment(current + 1);
+      target =
+          n < segmentCount_ && leadingByte(leading(n)) == byte ? n : insertSegment(current + 1);
     }
-    Segment &segment = segments_[target];
-    if (segment.incomingCount++ == 0)
-      segment.incoming = node;
+    if (incoming[target].count++ == 0)
+      incoming[target].first = node;
     current = target;
   }
 
   struct Lane {
     Segment *segment;
+    Node *after;      // the node after the segment, as its last node's link has it
     ListCursor at;    // the next node of the segment, after the last placed
     std::size_t left; // nodes of the segment from `at` on
     Node *incoming;
@@ -176,14 +194,12 @@ bool WordList::mergeAppended() {
   std::size_t nextSegment = 0;
   auto start = [&](Lane &lane) {
     while (nextSegment < segmentCount_) {
-      Segment &segment = segments_[nextSegment++];
-      if (segment.incomingCount == 0)
+      const std::size_t i = nextSegment++;
+      if (incoming[i].count == 0)
         continue;
-      lane = Lane{&segment,
-                  ListCursor{segment.first, segment.before},
-                  segment.count,
-                  segment.incoming,
-                  segment.incomingCount,
+      Segment &segment = segments_[i];
+      lane = Lane{&segment,      incoming[i].after, ListCursor{segment.first, segment.before},
+                  segment.count, incoming[i].first, incoming[i].count,
                   false};
       return true;
     }
@@ -203,7 +219,7 @@ bool WordList::mergeAppended() {
     // the neighbours outside the segment at its ends.
     lane.incoming = node->chainNext();
     Node *before = lane.at.before;
-    Node *after = lane.left != 0 ? lane.at.node : segment.after;
+    Node *after = lane.left != 0 ? lane.at.node : lane.after;
     const bool atBack = lane.left == 0;
     node->linkBetween(before, after);
     if (lane.passedAny)
@@ -225,6 +241,7 @@ bool WordList::mergeAppended() {
 
   Node *last = nullptr;
   Segment *previous = nullptr;
+  Node *previousAfter = nullptr;
   for (std::size_t i = 0; i < segmentCount_; ++i) {
     Segment &segment = segments_[i];
     if (segment.count == 0) {
@@ -234,15 +251,17 @@ bool WordList::mergeAppended() {
     }
     segment.first->relink(segment.before, last);
     if (previous != nullptr)
-      previous->last->relink(previous->after, segment.first);
+      previous->last->relink(previousAfter, segment.first);
     else
       head_ = segment.first;
     segment.before = last;
     previous = &segment;
+    previousAfter = incoming[i].after;
     last = segment.last;
   }
   if (previous != nullptr)
-    previous->last->relink(previous->after, nullptr);
+    previous->last->relink(previousAfter, nullptr);
+  freeBytes(incoming);
   tail_ = last;
   sorted_ = true;
   sortedCount_ = count_;
