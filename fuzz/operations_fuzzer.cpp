@@ -118,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       tuning.keyReloads = program.byte() % 3;
       tuning.wholeKeysFrom = program.byte() % 8;
       tuning.wideDigitsFrom = program.byte() % 12;
+      tuning.mergeSortBelow = program.byte() % 4;
+      tuning.segmentLeast = 1 + program.byte() % 3;
       tuning.mergeSortOnly = program.byte() % 8 == 0;
       tuning.runLength = 1 + program.byte() % 9;
       tuning.fanIn = 2 + program.byte() % 5;

@@ -2,6 +2,7 @@
 #include "support/files.h"
 #include "support/list_inspection.h"
 #include "support/reference_model.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -141,9 +142,9 @@ TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
   // Each list tuning with a buffer size: smaller than many lines, about a
   // few segments, and the default.
   const std::pair<ListTuning, std::size_t> tunings[] = {
-      {ListTuning::tiny(), 16},
-      {ListTuning::oneSegment(), 45},
-      {ListTuning::fewSegments(), 300},
+      {tunings::tiny(), 16},
+      {tunings::oneSegment(), 45},
+      {tunings::fewSegments(), 300},
       {ListTuning{}, IniWriterTuning{}.bufferBytes}};
   TempDir dir;
   for (const auto &[tuning, bufferBytes] : tunings) {

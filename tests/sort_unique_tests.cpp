@@ -1,5 +1,6 @@
 #include "support/list_inspection.h"
 #include "support/reference_model.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ class OrderCases : public ::testing::TestWithParam<std::tuple<OrderCase, bool>> 
 
 TEST_P(OrderCases, SortAndUnique) {
   const OrderCase &c = std::get<0>(GetParam());
-  const ListTuning tuning = std::get<1>(GetParam()) ? ListTuning::tiny() : ListTuning{};
+  const ListTuning tuning = std::get<1>(GetParam()) ? tunings::tiny() : ListTuning{};
 
   auto sorted = listOf(c.input, tuning);
   sorted->sort();
@@ -192,10 +193,10 @@ class SortShapes : public ::testing::TestWithParam<SortShape> {};
 // them rather than their text.
 TEST_P(SortShapes, StableAndByteOrderedWithEveryTuning) {
   std::mt19937 random(7);
-  const ListTuning tunings[] = {ListTuning::tiny(),        ListTuning::singleNodeRuns(),
-                                ListTuning::unevenSizes(), ListTuning::manySegments(),
-                                ListTuning::oneSegment(),  ListTuning::fewSegments(),
-                                ListTuning::mergeOnly(),   ListTuning{}};
+  const ListTuning tunings[] = {tunings::tiny(),        tunings::singleNodeRuns(),
+                                tunings::unevenSizes(), tunings::manySegments(),
+                                tunings::oneSegment(),  tunings::fewSegments(),
+                                tunings::mergeOnly(),   ListTuning{}};
   for (const ListTuning &tuning : tunings) {
     for (std::size_t size : {2u, 3u, 7u, 64u, 65u, 500u, 3000u}) {
       Entries input;
@@ -239,7 +240,7 @@ TEST(Sort, SortedListIsLeftAsItIs) {
 // shrink to one.
 TEST(Unique, SortedRunsAcrossSegments) {
   std::mt19937 random(11);
-  for (const ListTuning &tuning : {ListTuning::tiny(), ListTuning::manySegments(), ListTuning{}}) {
+  for (const ListTuning &tuning : {tunings::tiny(), tunings::manySegments(), ListTuning{}}) {
     for (int round = 0; round < 30; ++round) {
       Entries input;
       const std::size_t size = 1 + random() % 400;
@@ -268,6 +269,92 @@ TEST(WordList, AppendAfterSortKeepsEverything) {
   EXPECT_EQ(entriesOf(*list), (Entries{"a", "b", "0"}));
   list->sort();
   EXPECT_EQ(entriesOf(*list), (Entries{"0", "a", "b"}));
+}
+
+// Where each node of `list` stood before sort(), by node.
+std::map<const Node *, std::size_t> positionsOf(const WordList &list) {
+  std::map<const Node *, std::size_t> position;
+  for (const Node *node : nodesOf(list))
+    position.emplace(node, position.size());
+  return position;
+}
+
+// Sorted entries, each node after every equal one that stood before it.
+void expectSortedStably(const WordList &list, const Entries &input,
+                        std::map<const Node *, std::size_t> &position) {
+  ReferenceModel model{input};
+  model.sort();
+  ASSERT_EQ(entriesOf(list), model.entries);
+  const std::vector<const Node *> sorted = nodesOf(list);
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
+    if (sameEntry(sorted[i], sorted[i + 1])) {
+      ASSERT_LT(position[sorted[i]], position[sorted[i + 1]]) << "equal entries swapped at " << i;
+    }
+  expectConsistent(list);
+}
+
+// Entries appended to a sorted list are merged into its segments: before,
+// between and after them, equal to entries there (and so after those), and
+// with leading bytes that no segment has; round after round, thinned by
+// unique() in between.
+TEST(Sort, AppendedEntriesMergeIntoASortedList) {
+  std::mt19937 random(23);
+  for (const ListTuning &tuning : {tunings::tiny(), tunings::manySegments(), ListTuning{}}) {
+    for (int round = 0; round < 20; ++round) {
+      Entries input;
+      for (std::size_t n = random() % 300; n != 0; --n)
+        input.push_back(randomEntry(random));
+      auto list = listOf(input, tuning);
+      list->sort();
+      for (int more = 0; more < 3; ++more) {
+        if (random() % 2 == 0) {
+          list->unique();
+          input = entriesOf(*list);
+        }
+        std::map<const Node *, std::size_t> position = positionsOf(*list);
+        const std::size_t appended = more == 0 ? 1 : random() % (input.size() + 2);
+        for (std::size_t i = 0; i < appended; ++i) {
+          std::string entry = random() % 3 == 0 && !input.empty() ? input[random() % input.size()]
+                                                                  : randomEntry(random);
+          if (random() % 5 == 0)
+            entry.insert(0, 1, static_cast<char>(1 + random() % 255));
+          if (entry.empty())
+            continue;
+          ASSERT_TRUE(list->append(entry.data(), entry.size()));
+          position.emplace(list->back(), position.size());
+          input.push_back(entry);
+        }
+        list->sort();
+        ASSERT_TRUE(list->sorted());
+        expectSortedStably(*list, input, position);
+        if (HasFatalFailure())
+          return;
+      }
+    }
+  }
+}
+
+// Lists already in order, or in reverse order, with runs of equal entries:
+// handed over in one walk, equal entries in the order they came.
+TEST(Sort, ListsInOrderOrReversedStayStable) {
+  std::mt19937 random(29);
+  for (const ListTuning &tuning : {tunings::tiny(), ListTuning{}}) {
+    for (std::size_t size : {2u, 3u, 50u, 1000u, 40000u}) {
+      Entries ascending;
+      for (std::size_t i = 0; i < size; ++i)
+        ascending.push_back(random() % 3 == 0 ? "same" : randomEntry(random));
+      std::sort(ascending.begin(), ascending.end());
+      for (bool reversed : {false, true}) {
+        Entries input = ascending;
+        if (reversed)
+          std::reverse(input.begin(), input.end());
+        auto list = listOf(input, tuning);
+        std::map<const Node *, std::size_t> position = positionsOf(*list);
+        list->sort();
+        expectSortedStably(*list, input, position);
+      }
+    }
+  }
 }
 
 TEST(WordList, ClearEmptiesAndStaysUsable) {

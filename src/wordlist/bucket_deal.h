@@ -15,8 +15,6 @@
 
 namespace lexorn {
 
-using L = SortLayout;
-
 // The kDealBytes bytes from `offset` on, which every node stores where
 // `offset + kDealBytes` is at most Node::kKeyBytes.
 inline unsigned storedBucketOf(const Node *node, std::size_t offset) {

@@ -81,7 +81,6 @@ public:
   const SortItem *items() const { return a_.items; }
 
 private:
-  using L = SortLayout;
   // How far ahead of reading a tied entry it is asked for.
   static constexpr std::size_t kTieAhead = 8;
   // A digit whose largest part takes more than 1/kPoorSplit of a stretch

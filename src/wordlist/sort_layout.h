@@ -70,6 +70,9 @@ struct SortLayout {
                 "an item's index and every count fit 32 bits");
 };
 
+// The sort's files name it briefly.
+using L = SortLayout;
+
 // Eight bytes of an entry, and where the entry was gathered: the sort moves
 // only these twelve bytes.  Its node and its next eight bytes wait in side
 // arrays at that index, for the ties and for handing the nodes over.

@@ -50,44 +50,6 @@ struct ListTuning {
   std::size_t segmentLeast = 32; // nodes a segment holds at least, but at a change of leading byte
   std::size_t lanes = 16;        // chains walked side by side, at most 64
   bool mergeSortOnly = false;    // sort as if the scratch could not be had
-
-  // Sizes so small that a few entries reach every path of the sort, the
-  // segments and the lanes; tests and fuzz targets choose among them.
-  static ListTuning tiny() { return named(3, 2, 2, 1, 3, 4, 2, 3, 3, 2); }
-  static ListTuning singleNodeRuns() { return named(5, 5, 1, 0, kNever, kNever, 1, 2, 1, 1); }
-  static ListTuning unevenSizes() { return named(7, 4, 3, 2, 5, 6, 4, 5, 7, 3); }
-  static ListTuning manySegments() { return named(40, 9, 4, 1, 6, 6, 2, 2, 50, 4); }
-  static ListTuning oneSegment() { return named(2, 0, 1, 3, 2, kNever, 2, 2, 1, 1); }
-  static ListTuning fewSegments() { return named(30, 30, 8, 2, kNever, kNever, 4, 4, 30, 4); }
-  static ListTuning mergeOnly() {
-    ListTuning tuning = named(64, 16, 16, 4, 20, 30, 4, 5, 7, 3);
-    tuning.mergeSortOnly = true;
-    return tuning;
-  }
-
-private:
-  static constexpr std::size_t kNever = ~std::size_t{0};
-
-  static ListTuning named(std::size_t bucketCapacity, std::size_t dealAgainAbove,
-                          std::size_t insertionLength, std::size_t keyReloads,
-                          std::size_t wholeKeysFrom, std::size_t wideDigitsFrom,
-                          std::size_t runLength, std::size_t fanIn, std::size_t segments,
-                          std::size_t lanes) {
-    ListTuning tuning;
-    tuning.mergeSortBelow = 0;
-    tuning.segmentLeast = 1;
-    tuning.bucketCapacity = bucketCapacity;
-    tuning.dealAgainAbove = dealAgainAbove;
-    tuning.insertionLength = insertionLength;
-    tuning.keyReloads = keyReloads;
-    tuning.wholeKeysFrom = wholeKeysFrom;
-    tuning.wideDigitsFrom = wideDigitsFrom;
-    tuning.runLength = runLength;
-    tuning.fanIn = fanIn;
-    tuning.segments = segments;
-    tuning.lanes = lanes;
-    return tuning;
-  }
 };
 
 // The word list: a doubly linked list of entries held by value, in the order
