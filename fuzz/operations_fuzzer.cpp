@@ -38,6 +38,20 @@ private:
 
 std::string cString(const std::string &bytes) { return bytes.substr(0, bytes.find('\0')); }
 
+// What a byte of the program asks for, by its value modulo kOperations.
+enum Operation : unsigned {
+  kAppend,
+  kAppendFromFile,
+  kSort,
+  kUnique,
+  kClear,
+  kMakeLexorn,
+  kFailAnAllocation,
+  kAppendMissingFile,
+  kRetune,
+  kOperations
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -53,20 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   Program program(data, size);
 
   while (!program.done()) {
-    const unsigned op = program.byte() % 9;
+    const unsigned op = program.byte() % kOperations;
     const long allocationsBefore = faults::plan().allocations;
     const std::vector<std::string> before = model.entries;
     long result = 0;
     long expected = 0;
     switch (op) {
-    case 0: {
+    case kAppend: {
       const std::string text = cString(program.bytes());
       result = ::append(text.c_str());
       expected = 1;
       model.entries.push_back(text);
       break;
     }
-    case 1: {
+    case kAppendFromFile: {
       const std::string file = program.bytes();
       fuzzing::writeScratch(wordFile, file);
       result = ::appendFromFile(wordFile.c_str());
@@ -74,22 +88,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       model.appendFile(file);
       break;
     }
-    case 2:
+    case kSort:
       result = ::sort();
       expected = 1;
       model.sort();
       break;
-    case 3:
+    case kUnique:
       result = ::unique();
       expected = 1;
       model.unique();
       break;
-    case 4:
+    case kClear:
       result = ::clear();
       expected = 1;
       model.entries.clear();
       break;
-    case 5: {
+    case kMakeLexorn: {
       const std::string prefix = cString(program.bytes());
       fuzzing::writeScratch(iniFile, "untouched");
       std::string text;
@@ -104,14 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzzing::fail("a failed makeLexorn touched the file");
       break;
     }
-    case 6: // one of the next few allocations fails
+    case kFailAnAllocation: // one of the next few allocations fails
       faults::plan().failAllocation = faults::plan().allocations + 1 + program.byte() % 4;
       continue;
-    case 7:
+    case kAppendMissingFile:
       result = ::appendFromFile(missing.c_str());
       expected = 0;
       break;
-    case 8: {
+    case kRetune: {
       ListTuning &tuning = wordList().tuning();
       tuning.bucketCapacity = 1 + program.byte() % 12;
       tuning.insertionLength = program.byte() % 5;
@@ -133,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     faults::Plan &plan = faults::plan();
     const bool injected = plan.failAllocation != 0 && plan.allocations >= plan.failAllocation &&
                           allocationsBefore < plan.failAllocation;
-    if (injected && op == 2) {
+    if (injected && op == kSort) {
       // Without its scratch sort takes another way to the same order.
       plan.failAllocation = 0;
       if (result != expected)
@@ -141,16 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else if (injected) {
       // The step failed on purpose: its failure code, and nothing changed.
       plan.failAllocation = 0;
-      const long failure = op == 5 ? -1 : 0;
+      const long failure = op == kMakeLexorn ? -1 : 0;
       if (result != failure)
         fuzzing::fail("an allocation failed but the result did not say so");
-      if (op != 5)
+      if (op != kMakeLexorn)
         model.entries = before;
     } else if (result != expected) {
       fuzzing::fail("a result code differs from the model's");
     }
-    // sort asks for one block of scratch, unique and clear for nothing.
-    if ((op == 2 || op == 3 || op == 4) && plan.allocations - allocationsBefore > (op == 2 ? 1 : 0))
+    // sort asks for one block of scratch, and one more to merge appended
+    // entries into a sorted list; unique and clear ask for nothing.
+    if ((op == kSort || op == kUnique || op == kClear) &&
+        plan.allocations - allocationsBefore > (op == kSort ? 2 : 0))
       fuzzing::fail("sort, unique or clear allocated memory");
     if (fuzzing::entriesOf(wordList()) != model.entries)
       fuzzing::fail("the list differs from the model's");

@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define LEXORN_TESTS_HAVE_LSAN 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define LEXORN_TESTS_HAVE_LSAN 1
+#endif
+#if LEXORN_TESTS_HAVE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <map>
 #include <memory>
 #include <random>
@@ -355,6 +366,20 @@ TEST(Sort, ListsInOrderOrReversedStayStable) {
       }
     }
   }
+}
+
+// A node too large for the arena's blocks has an allocation of its own; the
+// list's links to it are XORed, so only the arena's own list of such nodes
+// keeps it reachable for a leak checker.
+TEST(WordList, LargeEntriesStayReachable) {
+#if LEXORN_TESTS_HAVE_LSAN
+  auto list = listOf({"a", std::string(5000, 'L'), std::string(70000, 'M'), "b"});
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  list->sort();
+  ASSERT_EQ(entriesOf(*list).size(), 4u);
+#else
+  GTEST_SKIP() << "needs LeakSanitizer";
+#endif
 }
 
 TEST(WordList, ClearEmptiesAndStaysUsable) {

@@ -2,6 +2,8 @@
 
 #include "../platform/memory.h"
 
+#include <cstdint>
+
 namespace lexorn {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr std::size_t blockHeader() {
 Node *NodeArena::allocate(std::uint32_t size) noexcept {
   const std::size_t bytes = Node::footprint(size);
   if (!pooled(size))
-    return static_cast<Node *>(allocateBytes(bytes));
+    return allocateLarge(bytes);
 
   Node *&reusable = freeNodes_[bytes / Node::kAlignment];
   if (reusable != nullptr) {
@@ -38,7 +40,36 @@ Node *NodeArena::allocate(std::uint32_t size) noexcept {
   return node;
 }
 
+Node *NodeArena::allocateLarge(std::size_t bytes) noexcept {
+  if (bytes > SIZE_MAX - sizeof(LargeNode))
+    return nullptr;
+  auto *large = static_cast<LargeNode *>(allocateBytes(sizeof(LargeNode) + bytes));
+  if (large == nullptr)
+    return nullptr;
+  *large = LargeNode{nullptr, largeNodes_};
+  if (largeNodes_ != nullptr)
+    largeNodes_->before = large;
+  largeNodes_ = large;
+  return reinterpret_cast<Node *>(large + 1);
+}
+
+void NodeArena::releaseLarge(Node *node) noexcept {
+  LargeNode *large = reinterpret_cast<LargeNode *>(node) - 1;
+  if (large->before != nullptr)
+    large->before->after = large->after;
+  else
+    largeNodes_ = large->after;
+  if (large->after != nullptr)
+    large->after->before = large->before;
+  freeBytes(large);
+}
+
 void NodeArena::releaseAll() noexcept {
+  while (largeNodes_ != nullptr) {
+    LargeNode *after = largeNodes_->after;
+    freeBytes(largeNodes_);
+    largeNodes_ = after;
+  }
   while (blocks_ != nullptr) {
     Block *next = blocks_->next;
     freeLargeBlock(blocks_);

@@ -12,7 +12,10 @@ namespace lexorn {
 // a list built by appending lies in memory in list order.  A released node
 // goes to a free list of its size class and is reused by the next node of that
 // size; the blocks themselves are returned by releaseAll().  Nodes too large
-// for a block get an allocation of their own, returned at once on release.
+// for a block get an allocation of their own, returned at once on release;
+// the arena keeps those on a plain list of its own, so that releaseAll()
+// returns them too and leak checkers see them reachable, as the list's own
+// links, XORed, do not show them.
 class NodeArena {
 public:
   NodeArena() = default;
@@ -26,15 +29,14 @@ public:
   void release(Node *node) noexcept {
     const std::uint32_t size = node->size();
     if (!pooled(size)) {
-      freeBytes(node);
+      releaseLarge(node);
       return;
     }
     Node *&reusable = freeNodes_[Node::footprint(size) / Node::kAlignment];
     node->setChainNext(reusable);
     reusable = node;
   }
-  // Frees every block; nodes with an allocation of their own must have been
-  // released first.
+  // Frees every block and every node with an allocation of its own.
   void releaseAll() noexcept;
 
   static bool pooled(std::uint32_t size) { return Node::footprint(size) <= kLargestPooled; }
@@ -50,12 +52,22 @@ private:
   struct Block {
     Block *next;
   };
+  // What precedes a node with an allocation of its own.
+  struct LargeNode {
+    LargeNode *before;
+    LargeNode *after;
+  };
+  static_assert(sizeof(LargeNode) % Node::kAlignment == 0, "the node after it stays aligned");
+
+  Node *allocateLarge(std::size_t bytes) noexcept;
+  void releaseLarge(Node *node) noexcept;
 
   Block *blocks_ = nullptr;
   std::size_t nextBlockBytes_ = kFirstBlockBytes;
   char *cursor_ = nullptr;
   char *limit_ = nullptr;
   Node *freeNodes_[kClassCount] = {};
+  LargeNode *largeNodes_ = nullptr;
 };
 
 } // namespace lexorn

@@ -34,8 +34,6 @@ bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineF
   ++count_;
   entryBytes_ += size;
   lineFeeds_ += lineFeeds;
-  if (!NodeArena::pooled(size32))
-    ++largeNodes_;
   sorted_ = false;
   return true;
 }
@@ -58,25 +56,14 @@ void WordList::release(Node *node) {
   --count_;
   entryBytes_ -= size;
   lineFeeds_ -= lineFeeds;
-  if (!NodeArena::pooled(size))
-    --largeNodes_;
   arena_.release(node);
 }
 
 void WordList::clear() {
-  // Only nodes with an allocation of their own need a walk; the blocks that
-  // hold every other node go back in one sweep.
-  for (ListCursor at = start(); at.node != nullptr && largeNodes_ != 0;) {
-    Node *node = at.node;
-    at.advance();
-    if (!NodeArena::pooled(node->size())) {
-      arena_.release(node);
-      --largeNodes_;
-    }
-  }
+  // The arena returns every node at once, with no walk of the list.
   arena_.releaseAll();
   head_ = tail_ = nullptr;
-  count_ = entryBytes_ = lineFeeds_ = largeNodes_ = sortedCount_ = 0;
+  count_ = entryBytes_ = lineFeeds_ = sortedCount_ = 0;
   sorted_ = false;
   segmentCount_ = 0;
 }

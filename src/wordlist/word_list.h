@@ -129,7 +129,6 @@ private:
   std::size_t count_ = 0;
   std::size_t entryBytes_ = 0;
   std::size_t lineFeeds_ = 0;
-  std::size_t largeNodes_ = 0;
   bool sorted_ = false;
   // The nodes at the front that the segments describe in sorted order: all
   // of them while sorted_ holds, fewer once entries have been appended.
