@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_search.h"
+
 namespace lexorn {
 
 // Copies `size` bytes, the short ones inline, never touching a byte past
@@ -33,9 +35,9 @@ inline void copyBytes(char *to, const char *from, std::size_t size) {
 inline std::size_t countLineFeeds(const char *bytes, std::size_t size) {
   std::size_t count = 0;
   const char *end = bytes + size;
-  while (const void *hit = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes))) {
+  while (const char *hit = findByte(bytes, static_cast<std::size_t>(end - bytes), '\n')) {
     ++count;
-    bytes = static_cast<const char *>(hit) + 1;
+    bytes = hit + 1;
   }
   return count;
 }

@@ -9,6 +9,7 @@
 
 #include "../platform/input_file.h"
 #include "../platform/memory.h"
+#include "byte_search.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +23,7 @@ constexpr char kEndMark = 0x1A;
 
 // Removes every CR from [begin, end) and returns the new end.
 char *dropCarriageReturns(char *begin, char *end) {
-  char *cr = static_cast<char *>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+  char *cr = static_cast<char *>(findByte(begin, static_cast<std::size_t>(end - begin), '\r'));
   if (cr == nullptr)
     return end;
   char *out = cr;
@@ -47,7 +48,7 @@ public:
       if (!file.read(fresh, blockBytes_, got))
         return LoadResult::readError;
       char *end = fresh + got;
-      if (char *mark = static_cast<char *>(std::memchr(fresh, kEndMark, got))) {
+      if (char *mark = findByte(fresh, got, kEndMark)) {
         end = mark;
         ended = true;
       }
@@ -68,12 +69,12 @@ private:
   // Appends every whole piece in [begin, end); at the end of the input the
   // last, partial one too.  `rest` is set to the first byte not taken.
   bool appendPieces(const char *begin, const char *end, bool atEnd, const char *&rest) {
-    const bool hasNul = std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)) != nullptr;
+    const bool hasNul = findByte(begin, static_cast<std::size_t>(end - begin), '\0') != nullptr;
     const char *at = begin;
     while (at < end) {
       const std::size_t left = static_cast<std::size_t>(end - at);
       const std::size_t window = left < kPieceBytes ? left : kPieceBytes;
-      const char *lf = static_cast<const char *>(std::memchr(at, '\n', window));
+      const char *lf = findByte(at, window, '\n');
       const char *pieceEnd;
       if (lf != nullptr)
         pieceEnd = lf + 1;
@@ -91,8 +92,8 @@ private:
 
   bool appendPiece(const char *piece, std::size_t size, bool mayHoldNul) {
     if (mayHoldNul) {
-      if (const void *nul = std::memchr(piece, '\0', size))
-        size = static_cast<std::size_t>(static_cast<const char *>(nul) - piece);
+      if (const char *nul = findByte(piece, size, '\0'))
+        size = static_cast<std::size_t>(nul - piece);
     }
     if (size != 0 && piece[size - 1] == '\n')
       --size;

@@ -1,0 +1,68 @@
+#pragma once
+
+// The first place of a byte in a buffer, searched sixteen bytes at a time
+// with SSE2 where the target has it and eight at a time elsewhere.  The C
+// library's memchr is fast on some runtimes and a byte loop on others (Wine's
+// msvcrt among them); the word-file loader runs this search over every byte
+// it reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define LEXORN_BYTE_SEARCH_SSE2 1
+#else
+#define LEXORN_BYTE_SEARCH_SSE2 0
+#endif
+
+namespace lexorn {
+
+// The lowest set bit's place; `bits` is not zero.
+inline unsigned trailingZeros(std::uint32_t bits) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+  unsigned zeros = 0;
+  for (; (bits & 1) == 0; bits >>= 1)
+    ++zeros;
+  return zeros;
+#endif
+}
+
+// A pointer to the first `byte` in [begin, begin + size), or null.
+inline const char *findByte(const char *begin, std::size_t size, char byte) {
+  const char *at = begin;
+  const char *end = begin + size;
+#if LEXORN_BYTE_SEARCH_SSE2
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (; end - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (hits != 0)
+      return at + trailingZeros(hits);
+  }
+#else
+  // A word with a zero byte where the word XOR the wanted byte in every lane
+  // has one.
+  const std::uint64_t lanes = 0x0101010101010101ull * static_cast<unsigned char>(byte);
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word ^= lanes;
+    if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0)
+      break;
+  }
+#endif
+  for (; at < end; ++at)
+    if (*at == byte)
+      return at;
+  return nullptr;
+}
+
+inline char *findByte(char *begin, std::size_t size, char byte) {
+  return const_cast<char *>(findByte(static_cast<const char *>(begin), size, byte));
+}
+
+} // namespace lexorn
