@@ -83,7 +83,7 @@ void WordList::sort() {
   // A list sorted before is in order up to its appended entries: the walk
   // that would find it so is not worth its cache misses.
   SortedOrder out(*this);
-  if (sortedCount_ != 0 || !handOverInOrder(start(), tail_, out))
+  if (sortedCount_ != 0 || count_ < tuning_.mergeSortBelow || !handOverInOrder(start(), tail_, out))
     sortNodes(start(), count_, tuning_, out);
   out.finish();
 }
