@@ -6,6 +6,8 @@
 // msvcrt among them); the word-file loader runs this search over every byte
 // it reads.
 
+#include "bit_scan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,18 +20,6 @@
 #endif
 
 namespace lexorn {
-
-// The lowest set bit's place; `bits` is not zero.
-inline unsigned trailingZeros(std::uint32_t bits) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctz(bits));
-#else
-  unsigned zeros = 0;
-  for (; (bits & 1) == 0; bits >>= 1)
-    ++zeros;
-  return zeros;
-#endif
-}
 
 // A pointer to the first `byte` in [begin, begin + size), or null.
 inline const char *findByte(const char *begin, std::size_t size, char byte) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bit_scan.h"
 #include "node.h"
 
 #include <cstddef>
@@ -10,18 +11,6 @@
 // comparisons built on them.
 
 namespace lexorn {
-
-// The number of zero bits above the highest one; `bits` is not zero.
-inline unsigned leadingZeros(std::uint64_t bits) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_clzll(bits));
-#else
-  unsigned zeros = 0;
-  for (std::uint64_t top = std::uint64_t{1} << 63; (bits & top) == 0; top >>= 1)
-    ++zeros;
-  return zeros;
-#endif
-}
 
 // Eight bytes as an integer that orders like the bytes do.
 inline std::uint64_t loadBigEndian(const char *bytes) {
