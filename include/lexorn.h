@@ -141,8 +141,9 @@ LEXORN_API int32_t LEXORN_CALL unique(void);
  * scratch area of fixed size (at most 55 MiB of address space on 64-bit
  * systems and 36 MiB on 32-bit ones, of which it touches what the list
  * needs, never more for a longer list) and gives it back before it returns;
- * where the area cannot be had it sorts without one.  It cannot fail.
- * Returns 1.
+ * where the area cannot be had it sorts without one.  It cannot fail.  A
+ * list sorted before and appended to since costs about what sorting the
+ * appended entries alone costs, plus a walk of the list.  Returns 1.
  */
 LEXORN_API int32_t LEXORN_CALL sort(void);
 
