@@ -6,12 +6,12 @@
 namespace lexorn::cli {
 
 struct Input {
-  enum Kind { wordFile, entry } kind;
+  enum Kind { wordFile, standardInput, entry } kind;
   std::string text; // the path, or the entry itself
 };
 
 struct Output {
-  std::string path;
+  std::string path; // "-" for standard output
   std::string prefix;
 };
 
@@ -20,6 +20,9 @@ struct CommandLine {
   bool sort = false;
   bool unique = false;
   std::vector<Output> outputs;
+  bool quiet = false;
+  bool verbose = false;
+  bool keepGoing = false;
   bool help = false;
   bool version = false;
 };

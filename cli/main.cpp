@@ -1,21 +1,41 @@
 // lexorn: builds INI word files from word files and single entries.  It runs
 // the library's own loader and writer, linked in, so that a failure comes
-// with the system's reason as the library met it.
+// with the system's reason as the library met it.  Standard output carries
+// data only (the INI text of `-o -`); every message goes to standard error.
 
 #include "command_line.h"
+#include "progress.h"
 
 #include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "wordlist/word_file_loader.h"
 #include "wordlist/word_list.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#if defined(__MINGW32__)
+// Word-file arguments such as *.txt are expanded by the C runtime's start-up
+// code, as Windows programs expand them: the shell leaves that to them.
+int _dowildcard = -1;
+#endif
+
 namespace {
+
+using lexorn::cli::CommandLine;
+using lexorn::cli::Input;
+using lexorn::cli::Progress;
 
 // One message on standard error, with the system's reason after it.
 void report(const char *format, const std::string &name, int error = 0) {
@@ -26,55 +46,152 @@ void report(const char *format, const std::string &name, int error = 0) {
   std::fputc('\n', stderr);
 }
 
-int run(const lexorn::cli::CommandLine &command) {
-  using lexorn::cli::Input;
-  int status = 0;
-  lexorn::WordList list;
-  for (const Input &input : command.inputs) {
-    if (input.kind == Input::entry) {
-      if (!list.append(input.text.data(), input.text.size())) {
-        report("out of memory adding the entry '%s'", input.text);
-        status = 1;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const char *entries(std::size_t count) { return count == 1 ? "entry" : "entries"; }
+
+std::uint64_t fileSize(const std::string &path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG
+             ? static_cast<std::uint64_t>(status.st_size)
+             : 0;
+}
+
+// Standard output as the writer's sink: the bytes exactly as given.
+int writeToStandardOutput(void *, const char *bytes, std::size_t size) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, size, stdout) == size)
+    return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+class Run {
+public:
+  explicit Run(const CommandLine &command) : command_(command), progress_(!command.quiet) {}
+
+  int operator()() {
+    load();
+    if (status_ != 0 && !command_.keepGoing) {
+      std::fprintf(stderr, "lexorn: nothing written, as an input could not be read "
+                           "(--keep-going writes anyway)\n");
+      return status_;
+    }
+    tidy();
+    for (const lexorn::cli::Output &output : command_.outputs)
+      write(output);
+    return status_;
+  }
+
+private:
+  void load() {
+    for (const Input &input : command_.inputs) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::size_t before = list_.size();
+      const std::string name = input.kind == Input::standardInput ? "standard input" : input.text;
+      if (input.kind == Input::entry) {
+        if (!list_.append(input.text.data(), input.text.size())) {
+          report("out of memory adding the entry '%s'", input.text);
+          status_ = 1;
+        }
+        continue;
       }
-    } else {
-      const lexorn::LoadResult loaded = lexorn::loadWordFile(list, input.text.c_str());
+      progress_.begin("reading " + name, input.kind == Input::wordFile ? fileSize(input.text) : 0);
+      const lexorn::LoadProgress told{[](void *context, std::uint64_t read) {
+                                        static_cast<Progress *>(context)->advance(read);
+                                      },
+                                      &progress_};
+      const lexorn::LoadResult loaded =
+          input.kind == Input::standardInput
+              ? lexorn::loadStandardInput(list_, &told)
+              : lexorn::loadWordFile(list_, input.text.c_str(), lexorn::kWordFileBlockBytes, &told);
+      progress_.end();
       if (loaded != lexorn::LoadResult::loaded) {
-        report("cannot read word file '%s'", input.text, loaded.error);
-        status = 1;
+        report("cannot read word file '%s'", name, loaded.error);
+        status_ = 1;
+      } else if (command_.verbose) {
+        const std::size_t added = list_.size() - before;
+        std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", name.c_str(), added,
+                     entries(added), secondsSince(start));
       }
     }
   }
-  if (command.sort)
-    list.sort();
-  if (command.unique)
-    list.unique();
 
-  for (const lexorn::cli::Output &output : command.outputs) {
-    const lexorn::ExportResult result = lexorn::writeIniWordFile(
-        list, output.path.c_str(), output.prefix.data(), output.prefix.size());
+  void tidy() {
+    if (command_.sort) {
+      const auto start = std::chrono::steady_clock::now();
+      progress_.begin("sorting " + std::to_string(list_.size()) + " entries");
+      list_.sort();
+      progress_.end();
+      if (command_.verbose)
+        std::fprintf(stderr, "lexorn: sorted %zu %s in %.3f s\n", list_.size(),
+                     entries(list_.size()), secondsSince(start));
+    }
+    if (command_.unique) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::size_t before = list_.size();
+      progress_.begin("dropping repeats");
+      list_.unique();
+      progress_.end();
+      if (command_.verbose) {
+        const std::size_t removed = before - list_.size();
+        std::fprintf(stderr, "lexorn: unique removed %zu %s in %.3f s\n", removed, entries(removed),
+                     secondsSince(start));
+      }
+    }
+  }
+
+  void write(const lexorn::cli::Output &output) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool toStandardOutput = output.path == "-";
+    const std::string name = toStandardOutput ? "standard output" : output.path;
+    progress_.begin("writing " + name);
+    lexorn::ExportResult result;
+    if (toStandardOutput) {
+#if defined(_WIN32)
+      // CR LF as the text has them, not doubled by text mode.
+      _setmode(_fileno(stdout), _O_BINARY);
+#endif
+      const lexorn::TextSink sink{writeToStandardOutput, nullptr};
+      result = lexorn::writeIniText(list_, output.prefix.data(), output.prefix.size(), sink);
+      if (std::fflush(stdout) != 0 && result.kind == lexorn::ExportResult::written)
+        result = {lexorn::ExportResult::writeFailed, 0, errno != 0 ? errno : EIO};
+    } else {
+      result = lexorn::writeIniWordFile(list_, output.path.c_str(), output.prefix.data(),
+                                        output.prefix.size());
+    }
+    progress_.end();
     switch (result.kind) {
     case lexorn::ExportResult::written:
-      std::printf("%s: %lu %s\n", output.path.c_str(), static_cast<unsigned long>(result.count),
-                  result.count == 1 ? "entry" : "entries");
+      if (command_.verbose)
+        std::fprintf(stderr, "%s: %lu %s written in %.3f s\n", name.c_str(),
+                     static_cast<unsigned long>(result.count), entries(result.count),
+                     secondsSince(start));
+      else if (!command_.quiet)
+        std::fprintf(stderr, "%s: %lu %s\n", name.c_str(), static_cast<unsigned long>(result.count),
+                     entries(result.count));
       break;
     case lexorn::ExportResult::nothingSelected:
-      std::printf("%s: no entry begins with \"%s\"; file left untouched\n", output.path.c_str(),
-                  output.prefix.c_str());
+      if (!command_.quiet)
+        std::fprintf(stderr, "%s: no entry begins with \"%s\"; file left untouched\n", name.c_str(),
+                     output.prefix.c_str());
       break;
     case lexorn::ExportResult::emptyList:
-      report("'%s' not written: the word list is empty", output.path);
-      status = 1;
+      report("'%s' not written: the word list is empty", name);
+      status_ = 1;
       break;
     default:
-      report("cannot write '%s'", output.path, result.error);
-      status = 1;
+      report("cannot write '%s'", name, result.error);
+      status_ = 1;
     }
-    // The program's lines follow the text in order where both go to one
-    // descriptor (-o /dev/stdout).
-    std::fflush(stdout);
   }
-  return status;
-}
+
+  const CommandLine &command_;
+  Progress progress_;
+  lexorn::WordList list_;
+  int status_ = 0;
+};
 
 } // namespace
 
@@ -85,7 +202,7 @@ int main(int argc, char **argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   const std::vector<std::string> args(argv + 1, argv + argc);
-  lexorn::cli::CommandLine command;
+  CommandLine command;
   std::string error;
   if (!lexorn::cli::parseCommandLine(args, command, error)) {
     std::fprintf(stderr, "lexorn: %s\nTry 'lexorn --help' for more information.\n", error.c_str());
@@ -100,5 +217,5 @@ int main(int argc, char **argv) {
                 LEXORN_VERSION_PATCH);
     return 0;
   }
-  return run(command);
+  return Run(command)();
 }

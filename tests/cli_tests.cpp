@@ -29,6 +29,7 @@ struct ProgramRun {
   int status;
   std::string out;
   std::string err;
+  std::string rawOut; // the bytes of standard output, CRs and all
 };
 
 #if defined(_WIN32)
@@ -105,7 +106,7 @@ ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
   CloseHandle(out);
   CloseHandle(err);
   ProgramRun run{static_cast<int>(status), withoutCr(readFile(outPath)),
-                 withoutCr(readFile(errPath))};
+                 withoutCr(readFile(errPath)), readFile(outPath)};
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return run;
@@ -130,7 +131,7 @@ ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args,
   command += " >stdout.txt 2>stderr.txt";
   const int raw = std::system(command.c_str());
   ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("stdout.txt")),
-                 readFile(dir.file("stderr.txt"))};
+                 readFile(dir.file("stderr.txt")), readFile(dir.file("stdout.txt"))};
   std::remove(dir.file("stdout.txt").c_str());
   std::remove(dir.file("stderr.txt").c_str());
   return run;
@@ -151,46 +152,74 @@ void PrintTo(const CliCase &c, std::ostream *out) { *out << c.name; }
 
 const char kUsageLine[] = "Try 'lexorn --help' for more information.\n";
 
+// Standard output carries data only: every line below is on standard error.
 const CliCase kCliCases[] = {
     {"SortUniqueWithPrefixes",
      {"-su", "fruit.txt", "-o", "all.ini", "-p", "a", "--output=a.ini", "--prefix=q", "-oq.ini"},
      0,
+     "",
      "all.ini: 4 entries\na.ini: 2 entries\nq.ini: no entry begins with \"q\"; file left "
      "untouched\n",
-     "",
      {{"all.ini", "[word]\r\n0=\"Pear\"\r\n1=\"apple\"\r\n2=\"avocado\"\r\n3=\"pear\"\r\n"},
       {"a.ini", "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n"}}},
     {"InputsInTheOrderGiven",
      {"-e", "z", "fruit.txt", "--entry=a b", "-e", "", "-o", "out.ini"},
      0,
-     "out.ini: 8 entries\n",
      "",
+     "out.ini: 8 entries\n",
      {{"out.ini", "[word]\r\n0=\"z\"\r\n1=\"pear\"\r\n2=\"apple\"\r\n3=\"Pear\"\r\n4=\"apple\"\r\n"
                   "5=\"avocado\"\r\n6=\"a b\"\r\n7=\"\"\r\n"}}},
     {"SortWithoutUnique",
      {"--sort", "-e", "b", "-e", "a", "-e", "b", "-o", "o.ini"},
      0,
-     "o.ini: 3 entries\n",
      "",
+     "o.ini: 3 entries\n",
      {{"o.ini", "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n2=\"b\"\r\n"}}},
     {"OneEntry",
      {"-e", "x", "-o", "o.ini"},
      0,
+     "",
      "o.ini: 1 entry\n",
+     {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
+    {"QuietWritesNoLine",
+     {"-q", "-e", "x", "-o", "o.ini", "-p", "z", "-o", "q.ini"},
+     0,
+     "",
      "",
      {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
-    {"UnreadableInputStillWritesTheRest",
-     {"missing.txt", "-e", "x", ".", "-o", "o.ini"},
+    {"PrefixSetOneFileEach",
+     {"-su", "fruit.txt", "-e", "banana", "--prefixes=a-c,Pe,q", "-o", "f-{}.ini", "-p", "", "-o",
+      "all.ini"},
+     0,
+     "",
+     "f-a.ini: 2 entries\nf-b.ini: 1 entry\nf-c.ini: no entry begins with \"c\"; file left "
+     "untouched\nf-Pe.ini: 1 entry\nf-q.ini: no entry begins with \"q\"; file left "
+     "untouched\nall.ini: 5 entries\n",
+     {{"f-a.ini", "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n"},
+      {"f-b.ini", "[word]\r\n0=\"banana\"\r\n"},
+      {"f-Pe.ini", "[word]\r\n0=\"Pear\"\r\n"},
+      {"all.ini", "[word]\r\n0=\"Pear\"\r\n1=\"apple\"\r\n2=\"avocado\"\r\n3=\"banana\"\r\n"
+                  "4=\"pear\"\r\n"}}},
+    // An input that cannot be read stops every output, as sort(1) does.
+    {"UnreadableInputWritesNothing",
+     {"missing.txt", "-e", "x", ".", "-o", "o.ini", "-o", "q.ini"},
      1,
-     "o.ini: 1 entry\n",
+     "",
      "lexorn: cannot read word file 'missing.txt': No such file or directory\n"
-     "lexorn: cannot read word file '.': Is a directory\n",
+     "lexorn: cannot read word file '.': Is a directory\n"
+     "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n",
+     {}},
+    {"KeepGoingWritesTheRest",
+     {"--keep-going", "missing.txt", "-e", "x", "-o", "o.ini"},
+     1,
+     "",
+     "lexorn: cannot read word file 'missing.txt': No such file or directory\no.ini: 1 entry\n",
      {{"o.ini", "[word]\r\n0=\"x\"\r\n"}}},
     {"UnwritableOutput",
      {"-e", "x", "-o", "no/such/dir.ini", "-o", "ok.ini"},
      1,
-     "ok.ini: 1 entry\n",
-     "lexorn: cannot write 'no/such/dir.ini': No such file or directory\n",
+     "",
+     "lexorn: cannot write 'no/such/dir.ini': No such file or directory\nok.ini: 1 entry\n",
      {{"ok.ini", "[word]\r\n0=\"x\"\r\n"}}},
     {"EmptyList",
      {"empty.txt", "-o", "o.ini"},
@@ -209,7 +238,7 @@ const CliCase kCliCases[] = {
      1,
      "",
      "lexorn: cannot read word file '-e': No such file or directory\n"
-     "lexorn: 'o.ini' not written: the word list is empty\n",
+     "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n",
      {}},
     {"NoOutput",
      {"fruit.txt"},
@@ -240,6 +269,24 @@ const CliCase kCliCases[] = {
      2,
      "",
      std::string("lexorn: option '--sort' takes no value\n") + kUsageLine,
+     {}},
+    {"PrefixSetWithoutItsPlace",
+     {"-e", "x", "-P", "a-c", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: with --prefixes, the output 'o.ini' needs {} in its name\n") + kUsageLine,
+     {}},
+    {"PrefixRangeBackwards",
+     {"-e", "x", "-P", "z-a", "-o", "{}.ini"},
+     2,
+     "",
+     std::string("lexorn: a range in 'z-a' runs backwards\n") + kUsageLine,
+     {}},
+    {"QuietAndVerbose",
+     {"-q", "-v", "-e", "x", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: options '--quiet' and '--verbose' exclude each other\n") + kUsageLine,
      {}},
     {"Version", {"--version"}, 0, "lexorn " LEXORN_VERSION_TEXT "\n", "", {}},
 };
@@ -273,8 +320,10 @@ TEST(Cli, HelpDescribesEveryOption) {
   const ProgramRun run = runLexorn(dir, {"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("Usage: lexorn [OPTION]...", 0), 0u) << run.out;
-  for (const char *option : {"--entry", "--sort", "--unique", "--prefix", "--output", "--help",
-                             "--version", "-e,", "-s,", "-u,", "-p,", "-o,", "-h,", "-V,"})
+  for (const char *option :
+       {"--entry",   "--sort",       "--unique", "--prefix",  "--prefixes", "--output", "--quiet",
+        "--verbose", "--keep-going", "--help",   "--version", "-e,",        "-s,",      "-u,",
+        "-p,",       "-P,",          "-o,",      "-q,",       "-v,",        "-h,",      "-V,"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -293,7 +342,9 @@ TEST(Cli, ManualPageMatchesHelp) {
     std::vector<std::string> found;
     for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
       std::size_t end = at + 2;
-      while (end < text.size() && (std::isalpha(static_cast<unsigned char>(text[end])) != 0))
+      while (end < text.size() && (std::isalpha(static_cast<unsigned char>(text[end])) != 0 ||
+                                   (text[end] == '-' && end + 1 < text.size() &&
+                                    std::isalpha(static_cast<unsigned char>(text[end + 1])) != 0)))
         ++end;
       if (end > at + 2)
         found.push_back(text.substr(at, end - at));
@@ -303,19 +354,71 @@ TEST(Cli, ManualPageMatchesHelp) {
     return found;
   };
   EXPECT_EQ(longOptions(help), longOptions(unescaped));
-  EXPECT_EQ(longOptions(help).size(), 7u);
+  EXPECT_EQ(longOptions(help).size(), 11u);
 }
 #endif
 
+// -o - writes the INI text to standard output byte for byte: CR LF as they
+// are, with no text mode adding a CR on Windows; the line that counts it goes
+// to standard error.
+TEST(Cli, TextToStandardOutputExactly) {
+  TempDir dir;
+  const ProgramRun run = runLexorn(dir, {"-e", "x", "-e", "two\nlines", "-o", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.rawOut, "[word]\r\n0=\"x\"\r\n1=\"two\r\nlines\"\r\n");
+  EXPECT_EQ(run.err, "standard output: 2 entries\n");
+}
+
+// -v tells each step: what each input added, what unique removed, what each
+// output got, and the seconds of each.
+TEST(Cli, VerboseTellsEveryStep) {
+  TempDir dir;
+  writeFile(dir.file("w.txt"), "b\na\nb\n");
+  const ProgramRun run = runLexorn(dir, {"-v", "-su", "w.txt", "-e", "c", "-o", "o.ini"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(run.err.substr(at, end - at));
+  const std::vector<std::string> expected = {
+      "lexorn: w.txt: 3 entries added in ", "lexorn: sorted 4 entries in ",
+      "lexorn: unique removed 1 entry in ", "o.ini: 3 entries written in "};
+  ASSERT_EQ(lines.size(), expected.size()) << run.err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - 2), " s") << lines[i];
+  }
+}
+
 #if !defined(_WIN32)
-// /dev/stdout is the program's own standard output: the text goes there, and
-// the line that counts it follows it.
+// /dev/stdout is the program's own standard output too: the text goes there
+// and only there.
 TEST(Cli, StandardOutputAsTheOutputFile) {
   TempDir dir;
   const ProgramRun run = runLexorn(dir, {"-e", "x", "-o", "/dev/stdout"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "[word]\r\n0=\"x\"\r\n/dev/stdout: 1 entry\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "[word]\r\n0=\"x\"\r\n");
+  EXPECT_EQ(run.err, "/dev/stdout: 1 entry\n");
+}
+
+// - reads standard input, a pipe here, as a word file; with -o - the
+// program is a filter.
+TEST(Cli, StandardInputAsAWordFile) {
+  TempDir dir;
+  const ProgramRun run =
+      runLexorn(dir, {"-su", "-", "-e", "b", "-o", "-"}, "printf 'b\\r\\na\\nb\\n' | ");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
+  EXPECT_EQ(run.err, "standard output: 2 entries\n");
+}
+
+// A step that runs past a second draws a progress line only on a terminal:
+// standard error here is a file, and holds the messages alone.
+TEST(Cli, NoProgressLineOffATerminal) {
+  TempDir dir;
+  const ProgramRun run = runLexorn(dir, {"-", "-o", "o.ini"}, "(sleep 1.6; printf 'a\\n') | ");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "o.ini: 1 entry\n");
 }
 
 // The reasons that need an ordinary user, a small disk or a size limit.
@@ -345,7 +448,8 @@ TEST(Cli, MessagesEndWithTheSystemsReason) {
   std::vector<Case> cases = {
       {{"secret.txt", "-e", "x", "-o", "/dev/null"},
        asUser,
-       "lexorn: cannot read word file 'secret.txt': Permission denied\n"},
+       "lexorn: cannot read word file 'secret.txt': Permission denied\n"
+       "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n"},
       {{"-e", "x", "-o", "read-only.ini"},
        asUser,
        "lexorn: cannot write 'read-only.ini': Permission denied\n"},

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../platform/file_replacement.h"
 #include "../wordlist/node.h"
 #include "ini_text.h"
 
@@ -10,13 +9,20 @@
 
 namespace lexorn::ini {
 
-// The INI text on its way to the file, through a buffer of fixed size that
+// Where the text goes: `write` takes a whole buffer and tells whether it
+// went.
+struct Sink {
+  bool (*write)(void *context, const char *bytes, std::size_t size);
+  void *context;
+};
+
+// The INI text on its way to its sink, through a buffer of fixed size that
 // is written out whenever the next piece does not fit.  The first failed
 // write is kept: later pieces are dropped and ok() turns false.
 class Output {
 public:
-  Output(FileReplacement &file, char *buffer, std::size_t capacity, bool mayHoldLineFeed)
-      : file_(file), buffer_(buffer), capacity_(capacity), mayHoldLineFeed_(mayHoldLineFeed) {}
+  Output(Sink sink, char *buffer, std::size_t capacity, bool mayHoldLineFeed)
+      : sink_(sink), buffer_(buffer), capacity_(capacity), mayHoldLineFeed_(mayHoldLineFeed) {}
 
   bool ok() const { return ok_; }
   bool empty() const { return used_ == 0; }
@@ -27,7 +33,7 @@ public:
 
   void flush() {
     if (ok_ && used_ != 0)
-      ok_ = file_.write(buffer_, used_);
+      ok_ = sink_.write(sink_.context, buffer_, used_);
     used_ = 0;
   }
 
@@ -81,7 +87,7 @@ private:
     put("\"\r\n", 3);
   }
 
-  FileReplacement &file_;
+  Sink sink_;
   char *buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;

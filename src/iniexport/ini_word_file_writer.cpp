@@ -226,8 +226,14 @@ IniWriterTuning &iniWriterTuning() {
   return tuning;
 }
 
-ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
-                              std::size_t prefixSize) {
+namespace {
+
+// What both ways of writing share: the selection, its checks and the buffer.
+// `open(size)` and `finish()` tell whether the destination opened and took
+// the whole text; `error()` gives the system's reason where not.
+template <typename Destination>
+ExportResult writeTo(const WordList &list, const char *prefix, std::size_t prefixSize,
+                     Destination &destination) {
   if (list.empty())
     return {ExportResult::emptyList, 0};
   const IniTextWriter writer(list, prefix, prefixSize);
@@ -248,18 +254,67 @@ ExportResult writeIniWordFile(const WordList &list, const char *path, const char
     return {ExportResult::outOfMemory, 0, ENOMEM};
 
   ExportResult result{ExportResult::written, selection.count};
-  FileReplacement file;
-  if (!file.open(path, size)) {
-    result = {ExportResult::cannotOpen, 0, file.error()};
+  if (!destination.open(size)) {
+    result = {ExportResult::cannotOpen, 0, destination.error()};
   } else {
-    ini::Output out(file, buffer, capacity, list.lineFeeds() != 0);
+    ini::Output out(destination.sink(), buffer, capacity, list.lineFeeds() != 0);
     writer.write(selection, out);
     out.flush();
-    if (!out.ok() || !file.commit())
-      result = {ExportResult::writeFailed, 0, file.error()};
+    if (!out.ok() || !destination.finish())
+      result = {ExportResult::writeFailed, 0, destination.error()};
   }
   freeBytes(buffer);
   return result;
+}
+
+// A file at a path, replaced once the text is whole.
+struct ReplacedFile {
+  const char *path;
+  FileReplacement file;
+
+  bool open(std::uint64_t size) { return file.open(path, size); }
+  ini::Sink sink() {
+    return {[](void *context, const char *bytes, std::size_t size) {
+              return static_cast<FileReplacement *>(context)->write(bytes, size);
+            },
+            &file};
+  }
+  bool finish() { return file.commit(); }
+  int error() const { return file.error(); }
+};
+
+// A caller's sink, which has nothing to open or finish.
+struct CallersSink {
+  const TextSink &to;
+  int failure = 0;
+
+  bool open(std::uint64_t) { return true; }
+  ini::Sink sink() {
+    return {[](void *context, const char *bytes, std::size_t size) {
+              auto *self = static_cast<CallersSink *>(context);
+              const int error = self->to.write(self->to.context, bytes, size);
+              if (error != 0)
+                self->failure = error;
+              return error == 0;
+            },
+            this};
+  }
+  bool finish() { return failure == 0; }
+  int error() const { return failure; }
+};
+
+} // namespace
+
+ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
+                              std::size_t prefixSize) {
+  ReplacedFile destination{path, {}};
+  return writeTo(list, prefix, prefixSize, destination);
+}
+
+ExportResult writeIniText(const WordList &list, const char *prefix, std::size_t prefixSize,
+                          const TextSink &sink) {
+  CallersSink destination{sink};
+  return writeTo(list, prefix, prefixSize, destination);
 }
 
 } // namespace lexorn

@@ -31,4 +31,16 @@ IniWriterTuning &iniWriterTuning();
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
                               std::size_t prefixSize);
 
+// Where writeIniText() puts the text: `write` takes each piece in turn and
+// returns 0, or the system's error number where it could not take it.
+struct TextSink {
+  int (*write)(void *context, const char *bytes, std::size_t size);
+  void *context;
+};
+
+// The same text, with the same results, to `sink` instead of a file: for a
+// program's standard output.  After a failed write nothing more is written.
+ExportResult writeIniText(const WordList &list, const char *prefix, std::size_t prefixSize,
+                          const TextSink &sink);
+
 } // namespace lexorn

@@ -6,7 +6,10 @@
 #include "system_files.h"
 
 #include <cerrno>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -14,8 +17,19 @@ namespace lexorn {
 
 InputFile::~InputFile() {
   const CancellationHeld held;
-  if (file_ != nullptr)
+  if (file_ != nullptr && owned_)
     std::fclose(file_);
+}
+
+bool InputFile::openStandardInput() {
+  file_ = stdin;
+  owned_ = false;
+#if defined(_WIN32)
+  // Text mode would drop CRs and stop at 0x1A before the loader saw them.
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  learnWhetherItMayWait();
+  return true;
 }
 
 bool InputFile::open(const char *path) {

@@ -26,6 +26,8 @@ public:
   // Opens a path in the system's wide form, which may pass MAX_PATH.
   bool openWide(const wchar_t *path);
 #endif
+  // The process's standard input, in binary mode, left open at the end.
+  bool openStandardInput();
   // Fills `buffer` up to `capacity` bytes; fewer only at the end of the file.
   // Returns false on a read error.
   bool read(char *buffer, std::size_t capacity, std::size_t &got);
@@ -38,6 +40,7 @@ private:
   void learnWhetherItMayWait();
 
   std::FILE *file_ = nullptr;
+  bool owned_ = true; // closed at the end
   bool atEnd_ = false;
   bool mayWait_ = true;
   int error_ = 0;

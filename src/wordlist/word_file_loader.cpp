@@ -35,18 +35,22 @@ char *dropCarriageReturns(char *begin, char *end) {
 
 class PieceReader {
 public:
-  PieceReader(WordList &list, char *buffer, std::size_t blockBytes)
-      : list_(list), buffer_(buffer), blockBytes_(blockBytes) {}
+  PieceReader(WordList &list, char *buffer, std::size_t blockBytes, const LoadProgress *progress)
+      : list_(list), buffer_(buffer), blockBytes_(blockBytes), progress_(progress) {}
 
   // Reads the whole file, appending as it goes.
   LoadResult::Kind readAll(InputFile &file) {
     std::size_t carried = 0;
+    std::uint64_t read = 0;
     bool ended = false;
     while (!ended) {
       char *fresh = buffer_ + carried;
       std::size_t got = 0;
       if (!file.read(fresh, blockBytes_, got))
         return LoadResult::readError;
+      read += got;
+      if (progress_ != nullptr)
+        progress_->report(progress_->context, read);
       char *end = fresh + got;
       if (char *mark = findByte(fresh, got, kEndMark)) {
         end = mark;
@@ -103,16 +107,14 @@ private:
   WordList &list_;
   char *buffer_;
   std::size_t blockBytes_;
+  const LoadProgress *progress_;
 };
 
-} // namespace
-
-LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes) {
+// Appends what `file` holds, or nothing where it fails.
+LoadResult loadFrom(WordList &list, InputFile &file, std::size_t blockBytes,
+                    const LoadProgress *progress) {
   if (blockBytes == 0)
     blockBytes = kWordFileBlockBytes;
-  InputFile file;
-  if (!file.open(path))
-    return {LoadResult::cannotOpen, file.error()};
   // Room for one block behind the part of a piece carried over.
   char *buffer = static_cast<char *>(allocateBytes(kPieceBytes + blockBytes));
   if (buffer == nullptr)
@@ -131,11 +133,27 @@ LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes
         list.rollback(mark);
     }
   } undo{list, list.mark(), buffer};
-  const LoadResult::Kind kind = PieceReader(list, buffer, blockBytes).readAll(file);
+  const LoadResult::Kind kind = PieceReader(list, buffer, blockBytes, progress).readAll(file);
   undo.keep = kind == LoadResult::loaded;
   if (undo.keep)
     return {kind, 0};
   return {kind, kind == LoadResult::readError ? file.error() : ENOMEM};
+}
+
+} // namespace
+
+LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes,
+                        const LoadProgress *progress) {
+  InputFile file;
+  if (!file.open(path))
+    return {LoadResult::cannotOpen, file.error()};
+  return loadFrom(list, file, blockBytes, progress);
+}
+
+LoadResult loadStandardInput(WordList &list, const LoadProgress *progress) {
+  InputFile file;
+  file.openStandardInput();
+  return loadFrom(list, file, kWordFileBlockBytes, progress);
 }
 
 } // namespace lexorn

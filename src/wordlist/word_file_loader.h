@@ -2,6 +2,8 @@
 
 #include "word_list.h"
 
+#include <cstdint>
+
 namespace lexorn {
 
 struct LoadResult {
@@ -15,10 +17,20 @@ struct LoadResult {
 
 constexpr std::size_t kWordFileBlockBytes = std::size_t{1} << 20;
 
+// Told the bytes read so far after each block, for a progress display.
+struct LoadProgress {
+  void (*report)(void *context, std::uint64_t bytesRead);
+  void *context;
+};
+
 // Appends the lines of the word file at `path` to the end of `list`.  On any
 // result but `loaded` the list is left exactly as it was.  The file is read
 // in blocks of `blockBytes`; tests choose small ones to reach every boundary.
 LoadResult loadWordFile(WordList &list, const char *path,
-                        std::size_t blockBytes = kWordFileBlockBytes);
+                        std::size_t blockBytes = kWordFileBlockBytes,
+                        const LoadProgress *progress = nullptr);
+
+// The same for the process's standard input, read to its end.
+LoadResult loadStandardInput(WordList &list, const LoadProgress *progress = nullptr);
 
 } // namespace lexorn
