@@ -8,9 +8,10 @@ set -euo pipefail
 have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 packages=(g++ cmake libgtest-dev valgrind binutils python3 pkg-config clang libclang-rt-14-dev
-  mono-mcs mono-runtime fp-compiler g++-multilib strace acl e2fsprogs)
+  mono-mcs mono-runtime fp-compiler g++-multilib strace acl e2fsprogs python3-venv)
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 fp-units-rtl-3.2.2:i386)
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 fp-units-rtl-3.2.2:i386
+    llvm)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi

@@ -10,8 +10,10 @@
     count_a = words.make_lexorn("words-a.ini", b"a")
 
 Entries and prefixes are bytes, as the library takes them: no code page is
-assumed.  Paths may be str, bytes or path-like.  The library keeps one word
-list per process, so every object that load() returns works on the same list.
+assumed.  Paths may be str, bytes or path-like; on Windows a str path is
+encoded in the ANSI code page, which the DLL's functions read.  The library
+keeps one word list per process, so every object that load() returns works
+on the same list.
 """
 
 import ctypes
@@ -22,14 +24,34 @@ import sys
 __all__ = ["WordList", "load"]
 
 
+_FILE_NAMES = ("Lexorn.dll",) if sys.platform == "win32" else (
+    "liblexorn.dylib",) if sys.platform == "darwin" else ("liblexorn.so.1", "liblexorn.so")
+
+
 def _library_path():
+    """LEXORN_LIBRARY, else a library beside this module, else the name the
+    system's loader looks for."""
     path = os.environ.get("LEXORN_LIBRARY")
     if path:
         return path
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in _FILE_NAMES:
+        if os.path.isfile(os.path.join(here, name)):
+            return os.path.join(here, name)
     found = ctypes.util.find_library("Lexorn" if sys.platform == "win32" else "lexorn")
-    if found is None:
-        raise OSError("cannot find the Lexorn library; set LEXORN_LIBRARY to its path")
-    return found
+    return found or _FILE_NAMES[0]
+
+
+def _path_bytes(path):
+    """A path as the library's functions take it: the system's bytes, and
+    on Windows the ANSI code page's (a name it cannot hold raises
+    UnicodeEncodeError)."""
+    path = os.fspath(path)
+    if isinstance(path, bytes):
+        return path
+    if sys.platform == "win32":
+        return path.encode("mbcs")
+    return os.fsencode(path)
 
 
 def _entry_bytes(value, what):
@@ -62,7 +84,7 @@ class WordList:
     def append_from_file(self, path):
         """Appends every non-empty line of a word file; raises OSError when the
         file cannot be read (the list is then unchanged)."""
-        if self._lib.appendFromFile(os.fsencode(path)) != 1:
+        if self._lib.appendFromFile(_path_bytes(path)) != 1:
             raise OSError(f"cannot read word file {os.fsdecode(path)!r}")
 
     def clear(self):
@@ -79,7 +101,7 @@ class WordList:
         returns how many it wrote; 0 when none begins with prefix, and then no
         file is touched.  Raises OSError when the list is empty or the file
         cannot be written."""
-        written = self._lib.makeLexorn(os.fsencode(path), _entry_bytes(prefix, "a prefix"))
+        written = self._lib.makeLexorn(_path_bytes(path), _entry_bytes(prefix, "a prefix"))
         if written < 0:
             raise OSError(f"cannot write {os.fsdecode(path)!r}: the word list is empty, "
                           "or the file cannot be opened or written")
@@ -87,6 +109,12 @@ class WordList:
 
 
 def load(path=None):
-    """Loads the library (LEXORN_LIBRARY, or the system's search path) and
-    returns its word list."""
-    return WordList(ctypes.CDLL(path or _library_path()))
+    """Loads the library and returns its word list: from `path`, else from
+    LEXORN_LIBRARY, else from beside this module, else through the system's
+    loader.  Raises OSError naming what was tried when none loads."""
+    chosen = path or _library_path()
+    try:
+        return WordList(ctypes.CDLL(chosen))
+    except OSError as error:
+        raise OSError(f"cannot load the Lexorn library {chosen!r} ({error}); set LEXORN_LIBRARY "
+                      "to its path, or put it beside lexorn.py") from error

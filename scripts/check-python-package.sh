@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs bindings/python with pip into a fresh virtual environment, as a
+# user would, and runs its test there against a built library; then checks
+# that lexorn.load() finds a library that lies beside lexorn.py on its own.
+#
+#   scripts/check-python-package.sh LIBRARY
+set -euo pipefail
+cd "$(dirname "$0")/.."
+library=$(realpath "${1:?the built liblexorn.so}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export PYTHONDONTWRITEBYTECODE=1
+
+python3 -m venv "$work/venv"
+# Nothing comes from the network: the package builds with its own backend.
+"$work/venv/bin/pip" install --quiet --no-index ./bindings/python
+cp bindings/python/test_lexorn.py "$work/"
+(cd "$work" && LEXORN_LIBRARY="$library" "$work/venv/bin/python" -m unittest -q test_lexorn)
+echo "python package: installed with pip, its test passed"
+
+mkdir "$work/beside"
+cp bindings/python/lexorn.py "$work/beside/"
+cp "$library" "$work/beside/liblexorn.so"
+(cd "$work/beside" && env -u LEXORN_LIBRARY python3 -c '
+import os, lexorn
+words = lexorn.load()
+words.append(b"beside")
+assert words.make_lexorn(os.path.join(os.getcwd(), "out.ini")) == 1
+')
+echo "python package: the library beside lexorn.py is found"
