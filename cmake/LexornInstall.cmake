@@ -64,7 +64,16 @@ install(FILES ${PROJECT_BINARY_DIR}/lexorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
   COMPONENT development)
 
 if(WIN32)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION . COMPONENT runtime)
+  # What a Windows developer links with, whichever linker: the .def, the
+  # MSVC import library and the mingw one; and the bindings.
+  install(FILES src/surface/lexorn.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  if(LEXORN_MSVC_IMPORT_LIBRARY)
+    install(FILES ${LEXORN_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      COMPONENT development)
+  endif()
+  install(FILES bindings/dotnet/Lexorn.cs bindings/pascal/lexorn.pas bindings/python/lexorn.py
+    DESTINATION bindings COMPONENT development)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_SYSTEM_NAME win32)
   else()
