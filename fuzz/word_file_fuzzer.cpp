@@ -2,7 +2,7 @@
 // must give exactly the model's entries.
 
 #include "fuzz_support.h"
-#include "wordlist/word_file_loader.h"
+#include "wordlist/wordfile/word_file_loader.h"
 
 #include <cstdint>
 #include <memory>

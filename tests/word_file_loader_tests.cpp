@@ -1,7 +1,7 @@
 #include "support/files.h"
 #include "support/list_inspection.h"
 #include "support/reference_model.h"
-#include "wordlist/word_file_loader.h"
+#include "wordlist/wordfile/word_file_loader.h"
 
 #include <gtest/gtest.h>
 

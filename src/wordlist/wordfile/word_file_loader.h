@@ -1,6 +1,6 @@
 #pragma once
 
-#include "word_list.h"
+#include "../word_list.h"
 
 #include <cstdint>
 
