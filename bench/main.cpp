@@ -725,15 +725,32 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
         std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
         return false;
       }
-      // Small lists take many runs, so that a call's cost stands out of the
-      // clock's noise.
-      const int runs = n < 1000 ? 2001 : n <= 300000 ? 5 * settings.runs : settings.runs;
-      std::vector<double> seconds;
-      for (const auto &build : builds) {
-        const std::vector<double> got = runSortHost(build.second, "--sort", input, runs);
-        ok = ok && got.size() == 1;
-        seconds.push_back(got.empty() ? NAN : got[0]);
+      // The builds take turns, one process each per round, so that a slow
+      // spell or an unlucky placement in memory falls on all of them; each
+      // process gives the median of its runs, small lists many, so that a
+      // call's cost stands out of the clock's noise.
+      const int inner = n < 1000 ? 401 : n <= 300000 ? 5 : 1;
+      std::vector<std::vector<double>> perBuild(builds.size());
+      // A list of more than a GiB may not fit a 32-bit process at all.
+      const bool mayNotFit = fs::file_size(input) > (std::uint64_t{1} << 30);
+      bool fits = true;
+      for (int round = 0; round < settings.runs && fits; ++round) {
+        for (std::size_t b = 0; b < builds.size() && fits; ++b) {
+          const std::vector<double> got = runSortHost(builds[b].second, "--sort", input, inner);
+          fits = got.size() == 1 || !mayNotFit;
+          ok = ok && (got.size() == 1 || !fits);
+          if (got.size() == 1)
+            perBuild[b].push_back(got[0]);
+        }
       }
+      if (!fits) {
+        std::printf("  %-12s %8llu  does not fit this build's address space\n", shape.c_str(),
+                    static_cast<unsigned long long>(n));
+        continue;
+      }
+      std::vector<double> seconds;
+      for (const auto &values : perBuild)
+        seconds.push_back(median(values));
       const double scale = n < 1000 ? 1e6 : 1e9 / static_cast<double>(n);
       std::printf("  %-12s %8llu", shape.c_str(), static_cast<unsigned long long>(n));
       for (double v : seconds)
