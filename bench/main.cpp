@@ -734,8 +734,13 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       // A list of more than a GiB may not fit a 32-bit process at all.
       const bool mayNotFit = fs::file_size(input) > (std::uint64_t{1} << 30);
       bool fits = true;
-      for (int round = 0; round < settings.runs && fits; ++round) {
-        for (std::size_t b = 0; b < builds.size() && fits; ++b) {
+      // Small lists, whose times vary most from one process to the next,
+      // take three times the rounds; each round starts with another build,
+      // so that no build always comes first.
+      const int rounds = n < 1000 ? 3 * settings.runs : settings.runs;
+      for (int round = 0; round < rounds && fits; ++round) {
+        for (std::size_t turn = 0; turn < builds.size() && fits; ++turn) {
+          const std::size_t b = (turn + static_cast<std::size_t>(round)) % builds.size();
           const std::vector<double> got = runSortHost(builds[b].second, "--sort", input, inner);
           fits = got.size() == 1 || !mayNotFit;
           ok = ok && (got.size() == 1 || !fits);

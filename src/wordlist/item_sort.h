@@ -404,12 +404,35 @@ private:
     } else {
       secondLead = lead + first + leadingZeros(after);
     }
-    auto digitOf = [lead, first, second, secondLead](const SortItem &item) {
-      unsigned value = static_cast<unsigned>((item.key << lead) >> (64 - first));
-      if (second != 0)
-        value = value << second | static_cast<unsigned>((item.key << secondLead) >> (64 - second));
-      return value;
-    };
+    // Where the digit lies in the key's high half, as the first bytes'
+    // digits do, it is taken with 32-bit shifts, which 32-bit targets do in
+    // one instruction instead of a few.
+    if (lead + first <= 32 && (second == 0 || secondLead + second <= 32)) {
+      return scatterWith(
+          [lead, first, second, secondLead](const SortItem &item) {
+            const auto half = static_cast<std::uint32_t>(item.key >> 32);
+            unsigned value = (half << lead) >> (32 - first);
+            if (second != 0)
+              value = value << second | (half << secondLead) >> (32 - second);
+            return value;
+          },
+          items, spare, count, depth, mayDecline);
+    }
+    return scatterWith(
+        [lead, first, second, secondLead](const SortItem &item) {
+          unsigned value = static_cast<unsigned>((item.key << lead) >> (64 - first));
+          if (second != 0)
+            value =
+                value << second | static_cast<unsigned>((item.key << secondLead) >> (64 - second));
+          return value;
+        },
+        items, spare, count, depth, mayDecline);
+  }
+
+  // The counting and the scatter of scatterByDigit() by one digit.
+  template <typename DigitOf>
+  bool scatterWith(DigitOf digitOf, SortItem *items, SortItem *spare, std::size_t count,
+                   std::size_t depth, bool mayDecline) {
     // The counts of each depth stay zero between uses; only those between
     // the lowest and the highest digit seen are touched.
     std::uint32_t *counts = countsOf(depth);
