@@ -735,10 +735,37 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       const bool mayNotFit = fs::file_size(input) > (std::uint64_t{1} << 30);
       bool fits = true;
       // Small lists, whose times vary most from one process to the next,
-      // take three times the rounds; each round starts with another build,
-      // so that no build always comes first.
-      const int rounds = n < 1000 ? 3 * settings.runs : settings.runs;
-      for (int round = 0; round < rounds && fits; ++round) {
+      // are timed in pairs: this build's library and the other's side by
+      // side in one process of this build's timing host, their runs
+      // alternating.  Each pair gives the ratio of its column.
+      std::vector<double> pairRatio(builds.size(), NAN);
+      if (n < 1000 && builds.size() > 1) {
+        const std::string &first = builds.front().second;
+        const std::string host = first.substr(0, first.rfind(' '));
+        const std::string library = first.substr(first.rfind(' ') + 1);
+        for (std::size_t b = 1; b < builds.size(); ++b) {
+          const std::string other = builds[b].second.substr(builds[b].second.rfind(' ') + 1);
+          std::vector<double> mine, theirs;
+          for (int round = 0; round < settings.runs; ++round) {
+            const std::vector<double> got =
+                runSortHost(host + " " + library, "--sort-pair", other + " " + input, inner);
+            ok = ok && got.size() == 2;
+            if (got.size() == 2) {
+              mine.push_back(got[0]);
+              theirs.push_back(got[1]);
+            }
+          }
+          perBuild[0].insert(perBuild[0].end(), mine.begin(), mine.end());
+          perBuild[b] = theirs;
+          pairRatio[b] = median(mine) / median(theirs);
+        }
+      }
+      // A list of more than a GiB may not fit a 32-bit process at all.
+      const bool mayNotFit = fs::file_size(input) > (std::uint64_t{1} << 30);
+      bool fits = true;
+      for (int round = 0; round < settings.runs && fits && n >= 1000; ++round) {
+        // Each round starts with another build, so that none always comes
+        // first.
         for (std::size_t turn = 0; turn < builds.size() && fits; ++turn) {
           const std::size_t b = (turn + static_cast<std::size_t>(round)) % builds.size();
           const std::vector<double> got = runSortHost(builds[b].second, "--sort", input, inner);
@@ -761,7 +788,7 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       for (double v : seconds)
         std::printf(" %14.3f", v * scale);
       for (std::size_t b = 1; b < seconds.size(); ++b)
-        std::printf(" %7.2fx", seconds[0] / seconds[b]);
+        std::printf(" %7.2fx", std::isnan(pairRatio[b]) ? seconds[0] / seconds[b] : pairRatio[b]);
       std::printf("\n");
       std::fflush(stdout);
       if (n > 1000000 && builds.front().first.find("i686") == 0)

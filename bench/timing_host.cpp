@@ -17,6 +17,12 @@
 // Loads WORDFILE afresh RUNS times and prints "sort" and the median seconds
 // of sort() alone: the cost of one call, small lists included.
 //
+//   lexorn_timing_host --sort-pair LIBRARY OTHER WORDFILE RUNS
+//
+// The same for two builds of the library loaded side by side in this one
+// process, their runs alternating, so that what varies from one process to
+// the next falls on both; prints "pair" and the two medians.
+//
 //   lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS
 //
 // Loads WORDFILE, sorts it, drops its repeats, appends MOREFILE and sorts
@@ -171,9 +177,38 @@ bool timeSorts(const Loaded &f, bool resort, char **argv, int runs) {
   return true;
 }
 
+// --sort-pair: each run sorts in both libraries, which of them first
+// alternating.
+bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
+  std::vector<double> times[2];
+  const Loaded *libraries[2] = {&a, &b};
+  bool ok = true;
+  for (int run = 0; run < runs && ok; ++run) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int k = (turn + run) % 2;
+      const Loaded &f = *libraries[k];
+      ok = f.clear() == 1 && f.appendFromFile(words) == 1 && ok;
+      times[k].push_back(timeOf([&] { ok = f.sort() == 1 && ok; }));
+    }
+  }
+  a.clear();
+  b.clear();
+  if (ok)
+    std::printf("pair %.9f %.9f\n", median(times[0]), median(times[1]));
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 6 && std::string(argv[1]) == "--sort-pair") {
+    Loaded a, b;
+    if (!a.load(argv[2]) || !b.load(argv[3])) {
+      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
+      return 1;
+    }
+    return timeSortPair(a, b, argv[4], std::max(1, std::atoi(argv[5]))) ? 0 : 1;
+  }
   if (argc >= 2 && (std::string(argv[1]) == "--sort" || std::string(argv[1]) == "--resort")) {
     const bool resort = std::string(argv[1]) == "--resort";
     if (argc != (resort ? 6 : 5)) {

@@ -42,6 +42,14 @@ struct KeyedLess {
       if (aKey != bKey)
         return aKey < bKey;
     }
+    // A short rest in the library's own loop, where a call of the C
+    // library's memcmp would cost more than the bytes; a long one by memcmp,
+    // which many runtimes run many bytes at a time.
+    const std::uint32_t shorter = a.node->size() < b.node->size() ? a.node->size() : b.node->size();
+    if (shorter <= 4 * Node::kKeyBytes)
+      return differenceFrom(a.node->data(), a.node->size(), b.node->data(), b.node->size(),
+                            Node::kKeyBytes)
+                 .order < 0;
     return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
   }
 };
