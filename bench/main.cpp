@@ -731,9 +731,6 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       // call's cost stands out of the clock's noise.
       const int inner = n < 1000 ? 401 : n <= 300000 ? 5 : 1;
       std::vector<std::vector<double>> perBuild(builds.size());
-      // A list of more than a GiB may not fit a 32-bit process at all.
-      const bool mayNotFit = fs::file_size(input) > (std::uint64_t{1} << 30);
-      bool fits = true;
       // Small lists, whose times vary most from one process to the next,
       // are timed in pairs: this build's library and the other's side by
       // side in one process of this build's timing host, their runs
