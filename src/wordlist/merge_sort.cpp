@@ -103,8 +103,7 @@ void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Si
   if (count <= runLength) {
     // One run holds them all: handed over straight from its array.
     const KeyedNode *items = sortRunItems(start, count);
-    for (std::size_t i = 0; i < count; ++i)
-      out.put(items[i].node);
+    out.putAll(count, [items](std::size_t i) { return items[i].node; });
     return;
   }
   RunMerge runs(tuning, NodeSink(out));

@@ -240,26 +240,25 @@ private:
   }
 
   // Sorts the first `count` items, whose entries agree on their first
-  // `offset` bytes, then gives `use` their nodes in order: from one array,
-  // so that the nodes are asked for well before they are written.
-  template <typename Use> void sortGathered(std::size_t count, std::size_t offset, Use &&use) {
+  // `offset` bytes, then hands their nodes over in order to `to`: from one
+  // array, so that the nodes are asked for well before they are written.
+  template <typename To> void sortGathered(std::size_t count, std::size_t offset, To &to) {
     items_->sort(count, offset);
     const SortItem *items = items_->items();
-    for (std::size_t i = 0; i < count; ++i) {
+    Node *const *nodes = nodes_;
+    to.putAll(count, [items, nodes, count](std::size_t i) {
       if (i + kHandOverAhead < count)
-        prefetchForWrite(nodes_[items[i + kHandOverAhead].index]);
-      use(nodes_[items[i].index]);
-    }
+        prefetchForWrite(nodes[items[i + kHandOverAhead].index]);
+      return nodes[items[i].index];
+    });
   }
 
-  void sortAndHandOver(std::size_t count, std::size_t offset) {
-    sortGathered(count, offset, [this](Node *node) { out_.put(node); });
-  }
+  void sortAndHandOver(std::size_t count, std::size_t offset) { sortGathered(count, offset, out_); }
 
   // The same nodes linked into a null-terminated run instead.
   Node *sortIntoRun(std::size_t count, std::size_t offset) {
     SortedChain run;
-    sortGathered(count, offset, [&](Node *node) { run.put(node); });
+    sortGathered(count, offset, run);
     return run.finish();
   }
 

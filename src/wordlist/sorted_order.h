@@ -29,22 +29,53 @@ public:
 
   // Inline: the sorts call it for every node.
   void put(Node *node) {
-    if (last_ != nullptr)
-      last_->linkBetween(beforeLast_, node);
-    else
-      list_.head_ = node;
-    // A segment ends at every change of leading byte and after
-    // segmentLength_ nodes, which keeps their number within
-    // WordList::kMaxSegments.  Its totals build up here, in registers.
-    const unsigned byte = leadingByte(node);
-    if (nodes_ == segmentLength_ || byte != segmentByte_ || last_ == nullptr)
-      startSegment(node, byte);
-    ++nodes_;
-    entryBytes_ += node->size();
-    if (countLineFeeds_)
-      lineFeeds_ += countLineFeeds(node->data(), node->size());
-    beforeLast_ = last_;
-    last_ = node;
+    putAll(1, [node](std::size_t) { return node; });
+  }
+
+  // Puts nodeAt(0) to nodeAt(count - 1) in turn.  The state lives in locals
+  // for the loop: a store into a node's bytes may alias anything, so members
+  // would be loaded and stored again for every node.
+  template <typename NodeAt> void putAll(std::size_t count, NodeAt &&nodeAt) {
+    Node *last = last_;
+    Node *beforeLast = beforeLast_;
+    std::size_t nodes = nodes_;
+    std::size_t entryBytes = entryBytes_;
+    std::size_t lineFeeds = lineFeeds_;
+    unsigned segmentByte = segmentByte_;
+    const std::size_t segmentLength = segmentLength_;
+    const bool withLineFeeds = countLineFeeds_;
+    for (std::size_t i = 0; i < count; ++i) {
+      Node *node = nodeAt(i);
+      if (last != nullptr)
+        last->linkBetween(beforeLast, node);
+      else
+        list_.head_ = node;
+      // A segment ends at every change of leading byte and after
+      // segmentLength_ nodes, which keeps their number within
+      // WordList::kMaxSegments.
+      const unsigned byte = leadingByte(node);
+      if (nodes == segmentLength || byte != segmentByte || last == nullptr) {
+        last_ = last;
+        nodes_ = nodes;
+        entryBytes_ = entryBytes;
+        lineFeeds_ = lineFeeds;
+        startSegment(node, byte);
+        segmentByte = byte;
+        nodes = entryBytes = lineFeeds = 0;
+      }
+      ++nodes;
+      entryBytes += node->size();
+      if (withLineFeeds)
+        lineFeeds += countLineFeeds(node->data(), node->size());
+      beforeLast = last;
+      last = node;
+    }
+    last_ = last;
+    beforeLast_ = beforeLast;
+    nodes_ = nodes;
+    entryBytes_ = entryBytes;
+    lineFeeds_ = lineFeeds;
+    segmentByte_ = segmentByte;
   }
 
   void finish() {
@@ -98,6 +129,10 @@ private:
 // Node::chainNext(), for a part of a list sorted on its own.
 class SortedChain {
 public:
+  template <typename NodeAt> void putAll(std::size_t count, NodeAt &&nodeAt) {
+    for (std::size_t i = 0; i < count; ++i)
+      put(nodeAt(i));
+  }
   void put(Node *node) {
     if (last_ != nullptr)
       last_->setChainNext(node);
