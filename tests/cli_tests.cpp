@@ -65,10 +65,14 @@ std::string withoutCr(std::string text) {
   return text;
 }
 
+// An argument that starts with `unquotedMark` goes on the command line as it
+// is, unquoted, as a user types a wildcard.
+constexpr char unquotedMark = '\x01';
+
 ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
   std::string commandLine = quoted(programPath());
   for (const std::string &arg : args)
-    commandLine += " " + quoted(arg);
+    commandLine += " " + (!arg.empty() && arg[0] == unquotedMark ? arg.substr(1) : quoted(arg));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
   HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -389,6 +393,20 @@ TEST(Cli, VerboseTellsEveryStep) {
     EXPECT_EQ(lines[i].substr(lines[i].size() - 2), " s") << lines[i];
   }
 }
+
+#if defined(_WIN32)
+// Windows leaves wildcards to the program: words-*.txt names every such
+// word file.
+TEST(Cli, WildcardsExpandOnWindows) {
+  TempDir dir;
+  writeFile(dir.file("words-1.txt"), "b\r\n");
+  writeFile(dir.file("words-2.txt"), "a\r\n");
+  const ProgramRun run =
+      runLexorn(dir, {"-s", std::string(1, unquotedMark) + "words-*.txt", "-o", "o.ini"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(dir.file("o.ini")), "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
+}
+#endif
 
 #if !defined(_WIN32)
 // /dev/stdout is the program's own standard output too: the text goes there
