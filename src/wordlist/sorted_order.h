@@ -19,7 +19,8 @@ public:
     std::size_t target = list.tuning_.segments;
     if (target == 0 || target > kMostByLength)
       target = kMostByLength;
-    segmentLength_ = (list.count_ + target - 1) / target;
+    // No division for a list shorter than its target number of segments.
+    segmentLength_ = list.count_ <= target ? 1 : (list.count_ + target - 1) / target;
     if (segmentLength_ < list.tuning_.segmentLeast)
       segmentLength_ = list.tuning_.segmentLeast;
     if (segmentLength_ == 0)
