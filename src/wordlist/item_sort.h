@@ -370,7 +370,14 @@ private:
       to[starts[digitOf(from[front])]] = from[front];
   }
 
-  std::uint32_t *countsOf(std::size_t depth) { return a_.digitCounts + depth * a_.digitValues; }
+  // The counts of a depth, zeroed when first used: most sorts reach a few
+  // depths of kMaxDepth, and the rest of the scratch is never touched.
+  std::uint32_t *countsOf(std::size_t depth) {
+    for (; clearedDepths_ <= depth; ++clearedDepths_)
+      std::memset(a_.digitCounts + clearedDepths_ * a_.digitValues, 0,
+                  a_.digitValues * sizeof(std::uint32_t));
+    return a_.digitCounts + depth * a_.digitValues;
+  }
 
   static void settle(const SortItem *items, SortItem *spare, std::size_t count, bool toSpare) {
     if (toSpare)
@@ -478,6 +485,7 @@ private:
   ItemArrays a_;
   ItemTuning tuning_;
   const Entries &entries_;
+  std::size_t clearedDepths_ = 0;    // rows of digitCounts zeroed so far
   unsigned low_[L::kMaxDepth] = {};  // the lowest digit of each depth's scatter
   unsigned high_[L::kMaxDepth] = {}; // and the highest
 };

@@ -113,7 +113,6 @@ private:
     arrays.digitStarts = reinterpret_cast<std::uint32_t *>(at + o.digitStarts);
     arrays.digitEnds = reinterpret_cast<std::uint32_t *>(at + o.digitEnds);
     arrays.digitValues = o.digitValues;
-    std::memset(arrays.digitCounts, 0, L::kMaxDepth * o.digitValues * sizeof(std::uint32_t));
     entries_.nodes = nodes_;
     const ItemTuning tuning{tuning_.insertionLength, tuning_.wholeKeysFrom, tuning_.wideDigitsFrom,
                             tuning_.keyReloads};
