@@ -731,12 +731,13 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       // call's cost stands out of the clock's noise.
       const int inner = n < 1000 ? 401 : n <= 300000 ? 5 : 1;
       std::vector<std::vector<double>> perBuild(builds.size());
-      // Small lists, whose times vary most from one process to the next,
-      // are timed in pairs: this build's library and the other's side by
-      // side in one process of this build's timing host, their runs
-      // alternating.  Each pair gives the ratio of its column.
+      // Lists of up to 300,000 entries, whose times vary most from one
+      // process to the next, are timed in pairs: this build's library and
+      // the other's side by side in one process of this build's timing
+      // host, their runs alternating.  Each pair gives the ratio of its
+      // column.  Larger lists take a process each.
       std::vector<double> pairRatio(builds.size(), NAN);
-      if (n < 1000 && builds.size() > 1) {
+      if (n <= 300000 && builds.size() > 1) {
         const std::string &first = builds.front().second;
         const std::string host = first.substr(0, first.rfind(' '));
         const std::string library = first.substr(first.rfind(' ') + 1);
@@ -760,7 +761,7 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       // A list of more than a GiB may not fit a 32-bit process at all.
       const bool mayNotFit = fs::file_size(input) > (std::uint64_t{1} << 30);
       bool fits = true;
-      for (int round = 0; round < settings.runs && fits && n >= 1000; ++round) {
+      for (int round = 0; round < settings.runs && fits && n > 300000; ++round) {
         // Each round starts with another build, so that none always comes
         // first.
         for (std::size_t turn = 0; turn < builds.size() && fits; ++turn) {

@@ -67,8 +67,12 @@ public:
   // Puts the entry at `index` in place `index`, with its bytes from
   // `offset` on.
   void gather(L::ItemIndex index, std::size_t offset) {
-    a_.items[index] = SortItem{entries_.keyAt(index, offset), index};
-    a_.nextKeys[index] = entries_.keyAt(index, offset + 8);
+    place(index, entries_.keyAt(index, offset), entries_.keyAt(index, offset + 8));
+  }
+  // The same with its keys already read.
+  void place(L::ItemIndex index, std::uint64_t key, std::uint64_t nextKey) {
+    a_.items[index] = SortItem{key, index};
+    a_.nextKeys[index] = nextKey;
   }
 
   // Sorts the first `count` items gathered, whose entries agree on their
@@ -475,10 +479,12 @@ private:
   // order.  Tells whether two keys came out equal whose entries go on past
   // them.
   static bool sortFew(SortItem *items, std::size_t count) {
-    insertionSort(items, count, [](const SortItem &a, const SortItem &b) { return a.key < b.key; });
     bool ties = false;
-    for (std::size_t i = 1; i < count; ++i)
-      ties |= items[i - 1].key == items[i].key && (items[i].key & 0xFF) != 0;
+    insertionSort(
+        items, count, [](const SortItem &a, const SortItem &b) { return a.key < b.key; },
+        [&ties](const SortItem *sorted, std::size_t j) {
+          ties |= j > 0 && sorted[j - 1].key == sorted[j].key && (sorted[j].key & 0xFF) != 0;
+        });
     return ties;
   }
 

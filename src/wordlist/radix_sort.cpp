@@ -263,7 +263,7 @@ private:
 
   void gather(L::ItemIndex index, Node *node, std::size_t offset) {
     nodes_[index] = node;
-    items_->gather(index, offset);
+    items_->place(index, keyAt(node, offset), keyAt(node, offset + 8));
   }
 
   ListCursor start_;

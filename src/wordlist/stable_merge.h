@@ -9,14 +9,21 @@
 namespace lexorn {
 
 // Sorts a few items by insertion, keeping equal ones in their order.
-template <typename T, typename Less> void insertionSort(T *items, std::size_t count, Less less) {
+// `placed(items, j)` learns where each item went, in the same pass.
+template <typename T, typename Less, typename Placed>
+void insertionSort(T *items, std::size_t count, Less less, Placed &&placed) {
   for (std::size_t i = 1; i < count; ++i) {
     const T item = items[i];
     std::size_t j = i;
     for (; j > 0 && less(item, items[j - 1]); --j)
       items[j] = items[j - 1];
     items[j] = item;
+    placed(items, j);
   }
+}
+
+template <typename T, typename Less> void insertionSort(T *items, std::size_t count, Less less) {
+  insertionSort(items, count, less, [](const T *, std::size_t) {});
 }
 
 // Merges two sorted stretches into `out`; of equal items the left one, the
