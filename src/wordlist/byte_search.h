@@ -7,17 +7,11 @@
 // it reads.
 
 #include "bit_scan.h"
+#include "sse2.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define LEXORN_BYTE_SEARCH_SSE2 1
-#else
-#define LEXORN_BYTE_SEARCH_SSE2 0
-#endif
 
 namespace lexorn {
 
@@ -25,7 +19,7 @@ namespace lexorn {
 inline const char *findByte(const char *begin, std::size_t size, char byte) {
   const char *at = begin;
   const char *end = begin + size;
-#if LEXORN_BYTE_SEARCH_SSE2
+#if LEXORN_SSE2
   const __m128i wanted = _mm_set1_epi8(byte);
   for (; end - at >= 16; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));

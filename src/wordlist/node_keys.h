@@ -2,6 +2,7 @@
 
 #include "bit_scan.h"
 #include "node.h"
+#include "sse2.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,14 +84,43 @@ inline int compareFrom(const Node *a, const Node *b, std::size_t known) {
 
 // The first place from `from` on, below `limit`, where two byte strings
 // differ, or `limit` where none does.  Both hold at least `limit` bytes.
-// Eight bytes at a time, without the C library: on some runtimes memcmp is
-// a byte loop.
+// Sixteen or eight bytes at a time, without the C library: on some runtimes
+// memcmp is a byte loop.
 inline std::size_t firstMismatch(const char *a, const char *b, std::size_t from,
                                  std::size_t limit) {
+#if LEXORN_SSE2
+  // Long equal stretches 64 bytes a step, with one mask for all four
+  // quarters; the place of a difference is then found sixteen at a time.
+  for (; from + 64 <= limit; from += 64) {
+    const auto *aBytes = reinterpret_cast<const __m128i *>(a + from);
+    const auto *bBytes = reinterpret_cast<const __m128i *>(b + from);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(aBytes), _mm_loadu_si128(bBytes)),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(aBytes + 1), _mm_loadu_si128(bBytes + 1))),
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(aBytes + 2), _mm_loadu_si128(bBytes + 2)),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(aBytes + 3), _mm_loadu_si128(bBytes + 3))));
+    if (_mm_movemask_epi8(same) != 0xffff)
+      break;
+  }
+  for (; from + 16 <= limit; from += 16) {
+    const __m128i aBytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + from));
+    const __m128i bBytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + from));
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(aBytes, bBytes)));
+    if (same != 0xffff)
+      return from + trailingZeros(~same);
+  }
+#endif
   for (; from + 8 <= limit; from += 8) {
     const std::uint64_t differing = loadBigEndian(a + from) ^ loadBigEndian(b + from);
     if (differing != 0)
       return from + leadingZeros(differing) / 8;
+  }
+  if (from < limit && limit >= 8) {
+    // The last eight bytes below `limit`, without those before `from`.
+    const std::size_t window = limit - 8;
+    const std::uint64_t differing = (loadBigEndian(a + window) ^ loadBigEndian(b + window)) &
+                                    (~std::uint64_t{0} >> (8 * (from - window)));
+    return differing == 0 ? limit : window + leadingZeros(differing) / 8;
   }
   while (from < limit && a[from] == b[from])
     ++from;
