@@ -26,20 +26,43 @@ template <typename T, typename Less> void insertionSort(T *items, std::size_t co
   insertionSort(items, count, less, [](const T *, std::size_t) {});
 }
 
+// One of two items, chosen by a mask, not a branch: which side wins a merge
+// step is a coin toss, and compilers tend to turn a conditional copy into a
+// jump.
+template <typename T> const T *pick(bool second, const T *first, const T *other) {
+  const std::uintptr_t mask = 0 - static_cast<std::uintptr_t>(second);
+  return reinterpret_cast<const T *>((reinterpret_cast<std::uintptr_t>(other) & mask) |
+                                     (reinterpret_cast<std::uintptr_t>(first) & ~mask));
+}
+
 // Merges two sorted stretches into `out`; of equal items the left one, the
 // earlier, comes first.
 template <typename T, typename Less>
 void mergeStable(const T *left, const T *leftEnd, const T *right, const T *rightEnd, T *out,
                  Less less) {
+  // As many steps as the shorter stretch has items are taken from both ends
+  // at once, the least item to the front and the greatest to the back: two
+  // chains of steps that do not wait for each other.  In that many steps no
+  // end can run out of a side, which would take every item of the side.
+  // The front and the back never meet, as they take at most all items.
+  const std::ptrdiff_t leftItems = leftEnd - left;
+  const std::ptrdiff_t rightItems = rightEnd - right;
+  T *outEnd = out + leftItems + rightItems;
+  for (std::ptrdiff_t steps = leftItems < rightItems ? leftItems : rightItems; steps != 0;
+       --steps) {
+    const bool takeRight = less(*right, *left);
+    *out++ = *pick(takeRight, left, right);
+    right += takeRight;
+    left += !takeRight;
+    const bool takeLeft = less(rightEnd[-1], leftEnd[-1]);
+    *--outEnd = *pick(takeLeft, rightEnd - 1, leftEnd - 1);
+    leftEnd -= takeLeft;
+    rightEnd -= !takeLeft;
+  }
+  // The middle, where the stretches differ in length.
   while (left != leftEnd && right != rightEnd) {
     const bool takeRight = less(*right, *left);
-    // Chosen by a mask, not a branch: which side wins is a coin toss, and
-    // compilers tend to turn a conditional copy into a jump.
-    const std::uintptr_t pick = 0 - static_cast<std::uintptr_t>(takeRight);
-    const auto *taken =
-        reinterpret_cast<const T *>((reinterpret_cast<std::uintptr_t>(right) & pick) |
-                                    (reinterpret_cast<std::uintptr_t>(left) & ~pick));
-    *out++ = *taken;
+    *out++ = *pick(takeRight, left, right);
     right += takeRight;
     left += !takeRight;
   }
