@@ -17,6 +17,14 @@
 #include <cstdint>
 #include <utility>
 
+// Kept out of the loops it is called from, so that on 32-bit targets their
+// registers are not spent on its rare work.
+#if defined(_MSC_VER)
+#define LEXORN_OUT_OF_LINE __declspec(noinline)
+#else
+#define LEXORN_OUT_OF_LINE __attribute__((noinline))
+#endif
+
 namespace lexorn {
 
 namespace {
@@ -30,27 +38,37 @@ struct KeyedNode {
   Node *node;
 };
 
-// The word key settles most contests; where it is shorter than eight bytes
-// (32-bit targets) the nodes' first eight, close by in cache, come next.
+// Items are keyed by the bytes from `shared` on, where `shared` is a prefix
+// that every entry of the run has.  The word key settles most contests;
+// where it is shorter than eight bytes (32-bit targets) the nodes' eight
+// bytes there, close by in cache, come next.
 struct KeyedLess {
+  std::size_t shared;
+
   bool operator()(const KeyedNode &a, const KeyedNode &b) const {
     if (a.key != b.key)
       return a.key < b.key;
+    return tieLess(a.node, b.node);
+  }
+
+  LEXORN_OUT_OF_LINE bool tieLess(const Node *a, const Node *b) const {
+    // Keys that reach past both ends leave only the sizes to decide.
+    if (a->size() <= shared + kWordKeyBytes && b->size() <= shared + kWordKeyBytes)
+      return a->size() < b->size();
     if constexpr (kWordKeyBytes < Node::kKeyBytes) {
-      const std::uint64_t aKey = leadingKey(a.node);
-      const std::uint64_t bKey = leadingKey(b.node);
+      const std::uint64_t aKey = keyAt(a, shared);
+      const std::uint64_t bKey = keyAt(b, shared);
       if (aKey != bKey)
         return aKey < bKey;
     }
     // A short rest in the library's own loop, where a call of the C
     // library's memcmp would cost more than the bytes; a long one by memcmp,
     // which many runtimes run many bytes at a time.
-    const std::uint32_t shorter = a.node->size() < b.node->size() ? a.node->size() : b.node->size();
-    if (shorter <= 4 * Node::kKeyBytes)
-      return differenceFrom(a.node->data(), a.node->size(), b.node->data(), b.node->size(),
-                            Node::kKeyBytes)
-                 .order < 0;
-    return compareFrom(a.node, b.node, Node::kKeyBytes) < 0;
+    const std::size_t known = shared + Node::kKeyBytes;
+    const std::uint32_t shorter = a->size() < b->size() ? a->size() : b->size();
+    if (shorter <= known + 4 * Node::kKeyBytes)
+      return differenceFrom(a->data(), a->size(), b->data(), b->size(), known).order < 0;
+    return compareFrom(a, b, known) < 0;
   }
 };
 
@@ -59,22 +77,111 @@ struct KeyedLess {
 KeyedNode runItems[kMaxRunLength];
 KeyedNode runSpare[kMaxRunLength];
 
+// The length of the prefix that every entry of `count` items has, where all
+// of their word keys are equal, and whether they are all that prefix.
+struct SharedPrefix {
+  std::size_t length;
+  bool whole;
+};
+
+SharedPrefix sharedPrefix(const KeyedNode *items, std::size_t count) {
+  const Node *first = items[0].node;
+  std::size_t shared = first->size();
+  bool longer = false;
+  for (std::size_t i = 1; i < count && shared != 0; ++i) {
+    const Node *node = items[i].node;
+    longer = longer || node->size() != first->size();
+    const std::size_t limit = node->size() < shared ? node->size() : shared;
+    shared = firstMismatch(first->data(), node->data(), 0, limit);
+  }
+  return SharedPrefix{shared, !longer && shared == first->size()};
+}
+
+// Whether `holds(earlier, later)` for every two neighbours with equal keys.
+template <typename Holds>
+bool amongEqualKeys(const KeyedNode *items, std::size_t count, Holds holds) {
+  for (std::size_t i = 1; i < count; ++i)
+    if (items[i].key == items[i - 1].key && !holds(items[i - 1].node, items[i].node))
+      return false;
+  return true;
+}
+
+// Puts the `count` nodes from `cursor` on with their leading keys into
+// `items`, moves `cursor` past them, and says whether all keys are equal.
+// Only the pointer of the node before `cursor` is read, so that the nodes
+// before may be relinked meanwhile.
+bool gatherItems(ListCursor &cursor, std::size_t count, KeyedNode *items) {
+  WordKey differing = 0;
+  const WordKey firstKey = leadingWordKey(cursor.node);
+  for (std::size_t i = 0; i < count; ++i, cursor.advance()) {
+    const WordKey key = leadingWordKey(cursor.node);
+    differing |= key ^ firstKey;
+    items[i] = KeyedNode{key, cursor.node};
+  }
+  return differing == 0;
+}
+
+// Keys the items by their bytes from `offset` on.
+void keyFrom(std::size_t offset, KeyedNode *items, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    items[i].key = static_cast<WordKey>(keyAt(items[i].node, offset) >>
+                                        (8 * (Node::kKeyBytes - kWordKeyBytes)));
+}
+
+// The items in order, if they are in order as they stand or in reverse
+// order: `items`, or `spare` holding them reversed; null otherwise.  The
+// walk over the keys stops once they have both risen and fallen.
+const KeyedNode *orderedAsTheyStand(KeyedNode *items, KeyedNode *spare, std::size_t count,
+                                    const KeyedLess &less) {
+  bool ascents = false;
+  bool descents = false;
+  for (std::size_t i = 1; i < count && !(ascents && descents); ++i) {
+    ascents |= items[i - 1].key < items[i].key;
+    descents |= items[i].key < items[i - 1].key;
+  }
+  if (!descents && amongEqualKeys(items, count, [&less](const Node *earlier, const Node *later) {
+        return !less.tieLess(later, earlier);
+      }))
+    return items;
+  if (!ascents && amongEqualKeys(items, count, [&less](const Node *earlier, const Node *later) {
+        return less.tieLess(later, earlier);
+      })) {
+    for (std::size_t i = 0; i < count; ++i)
+      spare[i] = items[count - 1 - i];
+    return spare;
+  }
+  return nullptr;
+}
+
 // Sorts the `count` neighbouring nodes from `cursor` on, as their pointers
-// and keys in fixed scratch arrays, and moves `cursor` past them.  Returns
-// the array that holds them in order.  Only the pointer of the node before
-// `cursor` is read, so that the nodes before may be relinked meanwhile.
-const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i, cursor.advance())
-    runItems[i] = KeyedNode{leadingWordKey(cursor.node), cursor.node};
+// and keys in `items` and `spare`, and moves `cursor` past them.  Returns
+// the array that holds them in order.
+const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count, KeyedNode *items,
+                              KeyedNode *spare) {
+  // Entries that all begin alike, such as URLs, are keyed past what they
+  // share, so that their keys still decide most contests.  Equal entries
+  // are in order as they stand.  Two entries take no more comparisons than
+  // finding what they share would.
+  constexpr std::size_t kSharedPrefixLeast = 3;
+  const bool alike = gatherItems(cursor, count, items);
+  const SharedPrefix shared =
+      alike && count >= kSharedPrefixLeast ? sharedPrefix(items, count) : SharedPrefix{0, false};
+  if (shared.whole)
+    return items;
+  const KeyedLess less{shared.length};
+  if (less.shared != 0)
+    keyFrom(less.shared, items, count);
+  if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
+    return ordered;
 
   // Short stretches by insertion, then merges of doubling width.
   constexpr std::size_t kInsertionWidth = 8;
   for (std::size_t begin = 0; begin < count; begin += kInsertionWidth)
-    insertionSort(runItems + begin,
-                  count - begin < kInsertionWidth ? count - begin : kInsertionWidth, KeyedLess());
-  return mergePasses(runItems, runSpare, count, kInsertionWidth,
-                     [](KeyedNode *left, KeyedNode *middle, KeyedNode *end, KeyedNode *out) {
-                       mergeStable(left, middle, middle, end, out, KeyedLess());
+    insertionSort(items + begin, count - begin < kInsertionWidth ? count - begin : kInsertionWidth,
+                  less);
+  return mergePasses(items, spare, count, kInsertionWidth,
+                     [less](KeyedNode *left, KeyedNode *middle, KeyedNode *end, KeyedNode *out) {
+                       mergeStable(left, middle, middle, end, out, less);
                      });
 }
 
@@ -102,14 +209,14 @@ void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Si
   const std::size_t runLength = clampRunLength(tuning.runLength);
   if (count <= runLength) {
     // One run holds them all: handed over straight from its array.
-    const KeyedNode *items = sortRunItems(start, count);
+    const KeyedNode *items = sortRunItems(start, count, runItems, runSpare);
     out.putAll(count, [items](std::size_t i) { return items[i].node; });
     return;
   }
   RunMerge runs(tuning, NodeSink(out));
   for (std::size_t left = count; left != 0;) {
     const std::size_t length = left < runLength ? left : runLength;
-    runs.add(linkRun(sortRunItems(start, length), length));
+    runs.add(linkRun(sortRunItems(start, length, runItems, runSpare), length));
     left -= length;
   }
   runs.finish();

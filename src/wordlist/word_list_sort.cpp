@@ -81,9 +81,12 @@ void WordList::sort() {
   if (sortedCount_ >= 2 && count_ - sortedCount_ <= sortedCount_ && mergeAppended())
     return;
   // A list sorted before is in order up to its appended entries: the walk
-  // that would find it so is not worth its cache misses.
+  // that would find it so is not worth its cache misses.  The merge sort
+  // finds a short list in order by its keys; two entries are one comparison
+  // either way.
   SortedOrder out(*this);
-  if (sortedCount_ != 0 || count_ < tuning_.mergeSortBelow || !handOverInOrder(start(), tail_, out))
+  if (sortedCount_ != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
+      !handOverInOrder(start(), tail_, out))
     sortNodes(start(), count_, tuning_, out);
   out.finish();
 }
