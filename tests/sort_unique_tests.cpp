@@ -186,6 +186,14 @@ const SortShape kSortShapes[] = {
        return "http://www.example.org/a/path/to/" + suffix(random, 3, 'x', 2) + "/" +
               suffix(random, 30, 'a', 2);
      }},
+    {"LongAndAlike",
+     [](std::mt19937 &random) {
+       // As long as each other and ending alike, most of them equal.
+       std::string text(200, 'a');
+       if (random() % 2 == 0)
+         text[random() % 190] = 'b';
+       return text;
+     }},
     {"TinyEntries", [](std::mt19937 &random) { return suffix(random, 2, 'a', 3); }},
     {"EveryByte",
      [](std::mt19937 &random) {

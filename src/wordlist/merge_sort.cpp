@@ -15,6 +15,7 @@
 #include "stable_merge.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 // Kept out of the loops it is called from, so that on 32-bit targets their
@@ -84,6 +85,8 @@ struct SharedPrefix {
   bool whole;
 };
 
+constexpr std::size_t kLongEntry = 128;
+
 SharedPrefix sharedPrefix(const KeyedNode *items, std::size_t count) {
   const Node *first = items[0].node;
   std::size_t shared = first->size();
@@ -92,6 +95,13 @@ SharedPrefix sharedPrefix(const KeyedNode *items, std::size_t count) {
     const Node *node = items[i].node;
     longer = longer || node->size() != first->size();
     const std::size_t limit = node->size() < shared ? node->size() : shared;
+    // On 64-bit targets the C library's memcmp runs on the widest vectors
+    // the processor has: a long entry that looks like a repeat of the
+    // first, as long and ending alike, is compared whole by it.
+    if (sizeof(void *) == 8 && limit >= kLongEntry && node->size() == first->size() &&
+        loadBigEndian(node->data() + limit - 8) == loadBigEndian(first->data() + limit - 8) &&
+        std::memcmp(first->data(), node->data(), limit) == 0)
+      continue;
     shared = firstMismatch(first->data(), node->data(), 0, limit);
   }
   return SharedPrefix{shared, !longer && shared == first->size()};
@@ -171,11 +181,14 @@ const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count, KeyedNode *
   const KeyedLess less{shared.length};
   if (less.shared != 0)
     keyFrom(less.shared, items, count);
-  if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
-    return ordered;
+  // A stretch of up to kInsertionWidth items in order costs the insertion
+  // sort no more than the walk that would find it so.
+  constexpr std::size_t kInsertionWidth = 8;
+  if (count > kInsertionWidth)
+    if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
+      return ordered;
 
   // Short stretches by insertion, then merges of doubling width.
-  constexpr std::size_t kInsertionWidth = 8;
   for (std::size_t begin = 0; begin < count; begin += kInsertionWidth)
     insertionSort(items + begin, count - begin < kInsertionWidth ? count - begin : kInsertionWidth,
                   less);

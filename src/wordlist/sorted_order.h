@@ -39,7 +39,11 @@ public:
   template <typename NodeAt> void putAll(std::size_t count, NodeAt &&nodeAt) {
     Node *last = last_;
     Node *beforeLast = beforeLast_;
-    std::size_t nodes = nodes_;
+    // The segment's nodes are counted by where it began, `nodes_` places
+    // before the first put here (in wrapping arithmetic): a counter beside
+    // the byte total would make compilers for 32-bit targets pair the two
+    // in a vector register, kept in memory from node to node.
+    std::size_t segmentBegin = 0 - nodes_;
     std::size_t entryBytes = entryBytes_;
     std::size_t lineFeeds = lineFeeds_;
     unsigned segmentByte = segmentByte_;
@@ -55,16 +59,16 @@ public:
       // segmentLength_ nodes, which keeps their number within
       // WordList::kMaxSegments.
       const unsigned byte = leadingByte(node);
-      if (nodes == segmentLength || byte != segmentByte || last == nullptr) {
+      if (i - segmentBegin == segmentLength || byte != segmentByte || last == nullptr) {
         last_ = last;
-        nodes_ = nodes;
+        nodes_ = i - segmentBegin;
         entryBytes_ = entryBytes;
         lineFeeds_ = lineFeeds;
         startSegment(node, byte);
         segmentByte = byte;
-        nodes = entryBytes = lineFeeds = 0;
+        segmentBegin = i;
+        entryBytes = lineFeeds = 0;
       }
-      ++nodes;
       entryBytes += node->size();
       if (withLineFeeds)
         lineFeeds += countLineFeeds(node->data(), node->size());
@@ -73,7 +77,7 @@ public:
     }
     last_ = last;
     beforeLast_ = beforeLast;
-    nodes_ = nodes;
+    nodes_ = count - segmentBegin;
     entryBytes_ = entryBytes;
     lineFeeds_ = lineFeeds;
     segmentByte_ = segmentByte;
