@@ -729,13 +729,14 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       // spell or an unlucky placement in memory falls on all of them; each
       // process gives the median of its runs, small lists many, so that a
       // call's cost stands out of the clock's noise.
-      const int inner = n < 1000 ? 401 : n <= 300000 ? 5 : 1;
+      const int inner = n < 1000 ? 4001 : n <= 300000 ? 5 : 1;
       std::vector<std::vector<double>> perBuild(builds.size());
       // Lists of up to 300,000 entries, whose times vary most from one
       // process to the next, are timed in pairs: this build's library and
       // the other's side by side in one process of this build's timing
-      // host, their runs alternating.  Each pair gives the ratio of its
-      // column.  Larger lists take a process each.
+      // host, their runs alternating, each giving the trimmed mean of its
+      // runs.  Each pair gives the ratio of its column.  Larger lists take
+      // a process each.
       std::vector<double> pairRatio(builds.size(), NAN);
       if (n <= 300000 && builds.size() > 1) {
         const std::string &first = builds.front().second;

@@ -21,7 +21,7 @@
 //
 // The same for two builds of the library loaded side by side in this one
 // process, their runs alternating, so that what varies from one process to
-// the next falls on both; prints "pair" and the two medians.
+// the next falls on both; prints "pair" and the two trimmed means.
 //
 //   lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS
 //
@@ -142,6 +142,18 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The mean of the values without the highest and lowest twentieth: finer
+// than a median where a call takes a few ticks of the clock, and as deaf to
+// a slow spell.
+double trimmedMean(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t cut = values.size() / 20;
+  double sum = 0;
+  for (std::size_t i = cut; i < values.size() - cut; ++i)
+    sum += values[i];
+  return sum / static_cast<double>(values.size() - 2 * cut);
+}
+
 void print(const char *name, const Steps &steps) {
   std::printf("%s %.4f %.4f %.4f %.4f %.4f\n", name, median(steps.load), median(steps.sort),
               median(steps.unique), median(steps.write), median(steps.letters));
@@ -178,7 +190,7 @@ bool timeSorts(const Loaded &f, bool resort, char **argv, int runs) {
 }
 
 // --sort-pair: each run sorts in both libraries, which of them first
-// alternating.
+// alternating; the trimmed mean of each library's runs.
 bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
   std::vector<double> times[2];
   const Loaded *libraries[2] = {&a, &b};
@@ -194,7 +206,7 @@ bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs)
   a.clear();
   b.clear();
   if (ok)
-    std::printf("pair %.9f %.9f\n", median(times[0]), median(times[1]));
+    std::printf("pair %.9f %.9f\n", trimmedMean(times[0]), trimmedMean(times[1]));
   return ok;
 }
 
