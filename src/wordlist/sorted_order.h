@@ -39,6 +39,7 @@ public:
   template <typename NodeAt> void putAll(std::size_t count, NodeAt &&nodeAt) {
     Node *last = last_;
     Node *beforeLast = beforeLast_;
+    Segment *current = current_;
     // The segment's nodes are counted by where it began, `nodes_` places
     // before the first put here (in wrapping arithmetic): a counter beside
     // the byte total would make compilers for 32-bit targets pair the two
@@ -60,11 +61,9 @@ public:
       // WordList::kMaxSegments.
       const unsigned byte = leadingByte(node);
       if (i - segmentBegin == segmentLength || byte != segmentByte || last == nullptr) {
-        last_ = last;
-        nodes_ = i - segmentBegin;
-        entryBytes_ = entryBytes;
-        lineFeeds_ = lineFeeds;
-        startSegment(node, byte);
+        if (current != nullptr)
+          close(*current, last, i - segmentBegin, entryBytes, lineFeeds);
+        current = open(node, last);
         segmentByte = byte;
         segmentBegin = i;
         entryBytes = lineFeeds = 0;
@@ -77,6 +76,7 @@ public:
     }
     last_ = last;
     beforeLast_ = beforeLast;
+    current_ = current;
     nodes_ = count - segmentBegin;
     entryBytes_ = entryBytes;
     lineFeeds_ = lineFeeds;
@@ -86,34 +86,32 @@ public:
   void finish() {
     if (last_ != nullptr)
       last_->linkBetween(beforeLast_, nullptr);
-    closeSegment();
+    if (current_ != nullptr)
+      close(*current_, last_, nodes_, entryBytes_, lineFeeds_);
     list_.tail_ = last_;
     list_.sorted_ = segmentsFit_;
     list_.sortedCount_ = segmentsFit_ ? list_.count_ : 0;
   }
 
 private:
-  void startSegment(Node *node, unsigned byte) {
-    closeSegment();
-    segmentByte_ = byte;
-    nodes_ = entryBytes_ = lineFeeds_ = 0;
+  // The next segment, beginning at `node`, or null once they are all taken.
+  Segment *open(Node *node, Node *before) {
     std::size_t &count = list_.segmentCount_;
     if (count == WordList::kMaxSegments) {
       segmentsFit_ = false;
-      current_ = nullptr;
-      return;
+      return nullptr;
     }
-    current_ = &list_.segments_[count++];
-    *current_ = Segment{node, node, last_, 0, 0, 0, false};
+    Segment *segment = &list_.segments_[count++];
+    *segment = Segment{node, node, before, 0, 0, 0, false};
+    return segment;
   }
 
-  void closeSegment() {
-    if (current_ == nullptr)
-      return;
-    current_->last = last_;
-    current_->count = nodes_;
-    current_->entryBytes = entryBytes_;
-    current_->lineFeeds = lineFeeds_;
+  static void close(Segment &segment, Node *last, std::size_t nodes, std::size_t entryBytes,
+                    std::size_t lineFeeds) {
+    segment.last = last;
+    segment.count = nodes;
+    segment.entryBytes = entryBytes;
+    segment.lineFeeds = lineFeeds;
   }
 
   WordList &list_;
