@@ -181,14 +181,18 @@ const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count, KeyedNode *
   const KeyedLess less{shared.length};
   if (less.shared != 0)
     keyFrom(less.shared, items, count);
-  // A stretch of up to kInsertionWidth items in order costs the insertion
-  // sort no more than the walk that would find it so.
-  constexpr std::size_t kInsertionWidth = 8;
-  if (count > kInsertionWidth)
-    if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
-      return ordered;
+  // A few items are sorted by insertion alone, which costs less than
+  // finding them in order and merging them would.
+  constexpr std::size_t kInsertionOnly = 24;
+  if (count <= kInsertionOnly) {
+    insertionSort(items, count, less);
+    return items;
+  }
+  if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
+    return ordered;
 
   // Short stretches by insertion, then merges of doubling width.
+  constexpr std::size_t kInsertionWidth = 8;
   for (std::size_t begin = 0; begin < count; begin += kInsertionWidth)
     insertionSort(items + begin, count - begin < kInsertionWidth ? count - begin : kInsertionWidth,
                   less);
