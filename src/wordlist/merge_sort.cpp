@@ -182,14 +182,19 @@ const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count, KeyedNode *
   if (less.shared != 0)
     keyFrom(less.shared, items, count);
   // A few items are sorted by insertion alone, which costs less than
-  // finding them in order and merging them would.
+  // finding them in order and merging them would.  Reverse order is the
+  // insertion sort's worst case: a run that falls from its first item to its
+  // middle one to its last is looked at whole first.
   constexpr std::size_t kInsertionOnly = 24;
+  const bool fallsThrough =
+      items[count - 1].key < items[count / 2].key && items[count / 2].key < items[0].key;
+  if (count > kInsertionOnly || fallsThrough)
+    if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
+      return ordered;
   if (count <= kInsertionOnly) {
     insertionSort(items, count, less);
     return items;
   }
-  if (const KeyedNode *ordered = orderedAsTheyStand(items, spare, count, less))
-    return ordered;
 
   // Short stretches by insertion, then merges of doubling width.
   constexpr std::size_t kInsertionWidth = 8;
