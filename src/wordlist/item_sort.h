@@ -208,22 +208,16 @@ private:
     // Every tied entry holds at least `offset` bytes: its key ended in a
     // byte that is not zero.
     const L::ItemIndex first = items[0].index;
-    const char *firstData = entries_.data(first);
-    const std::size_t firstSize = entries_.size(first);
-    std::size_t common = firstSize;
-    bool sameSizes = true;
+    SharedPrefixOf shared(entries_.data(first), entries_.size(first), offset);
     for (std::size_t i = 1; i < count; ++i) {
       if (i + kTieAhead < count)
         entries_.prefetch(items[i + kTieAhead].index, offset);
       const L::ItemIndex index = items[i].index;
-      const std::size_t size = entries_.size(index);
-      sameSizes = sameSizes && size == firstSize;
-      const std::size_t limit = size < common ? size : common;
-      common = firstMismatch(firstData, entries_.data(index), offset, limit);
+      shared.add(entries_.data(index), entries_.size(index));
     }
-    if (sameSizes && common == firstSize)
+    if (shared.allEqual())
       return Ties::kAllEqual;
-    offset = common;
+    offset = shared.length();
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kTieAhead < count)
         entries_.prefetch(items[i + kTieAhead].index, offset);

@@ -78,33 +78,26 @@ struct KeyedLess {
 KeyedNode runItems[kMaxRunLength];
 KeyedNode runSpare[kMaxRunLength];
 
-// The length of the prefix that every entry of `count` items has, where all
-// of their word keys are equal, and whether they are all that prefix.
-struct SharedPrefix {
-  std::size_t length;
-  bool whole;
-};
-
+// The prefix that every entry of `count` items shares, where all of their
+// word keys are equal, and whether they are all the same.
 constexpr std::size_t kLongEntry = 128;
 
-SharedPrefix sharedPrefix(const KeyedNode *items, std::size_t count) {
+SharedPrefixOf sharedPrefix(const KeyedNode *items, std::size_t count) {
   const Node *first = items[0].node;
-  std::size_t shared = first->size();
-  bool longer = false;
-  for (std::size_t i = 1; i < count && shared != 0; ++i) {
+  SharedPrefixOf shared(first->data(), first->size(), 0);
+  for (std::size_t i = 1; i < count && shared.length() != 0; ++i) {
     const Node *node = items[i].node;
-    longer = longer || node->size() != first->size();
-    const std::size_t limit = node->size() < shared ? node->size() : shared;
     // On 64-bit targets the C library's memcmp runs on the widest vectors
     // the processor has: a long entry that looks like a repeat of the
     // first, as long and ending alike, is compared whole by it.
+    const std::size_t limit = shared.length();
     if (sizeof(void *) == 8 && limit >= kLongEntry && node->size() == first->size() &&
         loadBigEndian(node->data() + limit - 8) == loadBigEndian(first->data() + limit - 8) &&
         std::memcmp(first->data(), node->data(), limit) == 0)
       continue;
-    shared = firstMismatch(first->data(), node->data(), 0, limit);
+    shared.add(node->data(), node->size());
   }
-  return SharedPrefix{shared, !longer && shared == first->size()};
+  return shared;
 }
 
 // Whether `holds(earlier, later)` for every two neighbours with equal keys.
@@ -174,11 +167,14 @@ const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count, KeyedNode *
   // finding what they share would.
   constexpr std::size_t kSharedPrefixLeast = 3;
   const bool alike = gatherItems(cursor, count, items);
-  const SharedPrefix shared =
-      alike && count >= kSharedPrefixLeast ? sharedPrefix(items, count) : SharedPrefix{0, false};
-  if (shared.whole)
-    return items;
-  const KeyedLess less{shared.length};
+  std::size_t shared = 0;
+  if (alike && count >= kSharedPrefixLeast) {
+    const SharedPrefixOf prefix = sharedPrefix(items, count);
+    if (prefix.allEqual())
+      return items;
+    shared = prefix.length();
+  }
+  const KeyedLess less{shared};
   if (less.shared != 0)
     keyFrom(less.shared, items, count);
   // A few items are sorted by insertion alone, which costs less than

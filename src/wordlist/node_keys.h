@@ -127,6 +127,30 @@ inline std::size_t firstMismatch(const char *a, const char *b, std::size_t from,
   return from;
 }
 
+// How far entries agree with a first one, taken one by one: the prefix all
+// of them share, and whether every one is the first over again.  All agree
+// on their first `known` bytes.
+class SharedPrefixOf {
+public:
+  SharedPrefixOf(const char *first, std::size_t size, std::size_t known)
+      : first_(first), firstSize_(size), known_(known), length_(size) {}
+
+  void add(const char *data, std::size_t size) {
+    sameSizes_ = sameSizes_ && size == firstSize_;
+    length_ = firstMismatch(first_, data, known_, size < length_ ? size : length_);
+  }
+
+  std::size_t length() const { return length_; }
+  bool allEqual() const { return sameSizes_ && length_ == firstSize_; }
+
+private:
+  const char *first_;
+  std::size_t firstSize_;
+  std::size_t known_;
+  std::size_t length_;
+  bool sameSizes_ = true;
+};
+
 // Where two entries that agree before `from` first differ, and their order.
 struct Difference {
   std::size_t at; // the length of their common prefix

@@ -181,29 +181,23 @@ private:
                             std::size_t &known) {
     Bucket turned{};
     std::size_t k = 0;
-    const Node *reference = nullptr;
-    std::size_t common = 0;
-    bool sameSizes = true;
+    std::optional<SharedPrefixOf> shared;
     unwind(table.buckets[at], count, [&](Node *node) {
-      if (reference == nullptr) {
-        reference = node;
-        common = node->size();
-      } else {
-        const std::size_t size = node->size();
-        sameSizes = sameSizes && size == reference->size();
-        common =
-            firstMismatch(reference->data(), node->data(), known, size < common ? size : common);
-      }
+      if (!shared)
+        shared.emplace(node->data(), node->size(), known);
+      else
+        shared->add(node->data(), node->size());
       turned.push(k++, node);
     });
     table.clearCounts();
-    if (sameSizes && common == reference->size()) {
+    if (shared->allEqual()) {
       Bucket inOrder{};
       k = 0;
       unwind(turned, count, [&](Node *node) { inOrder.push(k++, node); });
       unwind(inOrder, count, [&](Node *node) { out_.put(node); });
       return false;
     }
+    const std::size_t common = shared->length();
     unwind(turned, count, [&](Node *node) { table.deal(node, bucketOf(node, common)); });
     known = common + L::kDealBytes;
     return true;
