@@ -59,8 +59,9 @@ int exitStatusOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The child of a fork() made while another thread sorts gets a free lock
-// and the whole list, sorted or not yet.
+// A fork() made while another thread sorts returns without waiting for the
+// sort; the child gets the whole list and a free lock when the sort was
+// over, or a closed library that answers every call at once when it was not.
 TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
   const std::size_t count = bigListSize();
   for (int round = 0; round < 3; ++round) {
@@ -85,12 +86,14 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
       alarm(20); // a call that never returns ends the child
       const bool whole = ::append("x") == 1 &&
                          ::makeLexorn("/dev/null", "") == static_cast<std::int32_t>(count + 1);
+      const bool closed =
+          ::append("x") == 0 && ::makeLexorn("/dev/null", "") == -1 && ::clear() == 1;
       // Straight to the system: ThreadSanitizer would take the parent's
       // sorting thread, which the child never had, for a leaked one.
 #if defined(SYS_exit_group)
-      syscall(SYS_exit_group, whole ? 0 : 1);
+      syscall(SYS_exit_group, whole || closed ? 0 : 1);
 #endif
-      _exit(whole ? 0 : 1);
+      _exit(whole || closed ? 0 : 1);
     }
     pthread_join(sorter, nullptr);
     EXPECT_EQ(exitStatusOf(child), 0) << "round " << round;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -154,23 +156,27 @@ TEST_F(ProcessEnd, ForkWhileAWorkerWaitsForAFifo) {
   EXPECT_LT(ending.seconds, 10);
 }
 
-// A call that writes a regular file always ends: a fork waits for it, and
-// the child's list is whole.
+// A fork never waits for another thread's call, whatever it waits for: a
+// regular file's write, a sync, a file system that is frozen.  The child
+// gets the whole list and a free lock when no call ran, or a closed library.
 TEST_F(ProcessEnd, ForkWhileAWorkerWritesAFile) {
   static std::string out;
   out = dir.file("out.ini");
   const Ending ending = runChild(
       [] {
         load();
-        appendMany(6000000); // a write that outlasts the fork's first look
+        appendMany(2000000);
         for (int round = 0; round < 6; ++round) {
           std::thread writer([] { loaded->makeLexorn(out.c_str(), ""); });
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          std::this_thread::sleep_for(std::chrono::milliseconds(round * 5));
           const pid_t child = fork();
-          if (child == 0)
+          if (child == 0) {
+            const bool whole = loaded->append("x") == 1;
+            const bool closed = !whole && loaded->makeLexorn("/dev/null", "") == -1;
             // Straight to the system: ThreadSanitizer would take the writer,
             // which the child never had, for a thread it leaks.
-            syscall(SYS_exit_group, loaded->append("x") == 1 ? 0 : 1);
+            syscall(SYS_exit_group, whole || closed ? 0 : 1);
+          }
           int status = 0;
           waitpid(child, &status, 0);
           writer.join();
@@ -181,6 +187,181 @@ TEST_F(ProcessEnd, ForkWhileAWorkerWritesAFile) {
       },
       120); // a list this long takes a while under the sanitizers
   EXPECT_EQ(ending.status, 8);
+}
+
+// Runs `command` through the shell; true when it succeeds.
+bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
+
+// A loop-mounted ext4 file system, frozen on request and always thawed,
+// unmounted and removed at the end.
+class FrozenFileSystem {
+public:
+  explicit FrozenFileSystem(const std::string &where)
+      : image_(where + "/fs.img"), mount_(where + "/mnt") {
+    mounted_ = run("truncate -s 64M " + image_ + " && mkfs.ext4 -q -F " + image_ +
+                   " >/dev/null 2>&1 && mkdir -p " + mount_ + " && mount -o loop " + image_ +
+                   " " + mount_);
+  }
+  ~FrozenFileSystem() {
+    thaw();
+    if (mounted_)
+      run("umount " + mount_);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string &path() const { return mount_; }
+  bool freeze() { return frozen_ = run("fsfreeze -f " + mount_); }
+  void thaw() {
+    if (frozen_)
+      run("fsfreeze -u " + mount_);
+    frozen_ = false;
+  }
+
+private:
+  std::string image_, mount_;
+  bool mounted_ = false, frozen_ = false;
+};
+
+TEST_F(ProcessEnd, ForkDoesNotWaitForAFrozenFileSystem) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to mount and freeze a file system";
+  FrozenFileSystem frozen(dir.path());
+  if (!frozen.mounted())
+    GTEST_SKIP() << "no loop device here";
+  const std::string out = frozen.path() + "/out.ini";
+  ASSERT_TRUE(frozen.freeze());
+  // The child's threads cannot all end while one is stuck on the frozen
+  // file system, so its verdict comes through a pipe, before the thaw.
+  int verdict[2];
+  ASSERT_EQ(pipe(verdict), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    load();
+    loaded->append("word");
+    // Stuck in the kernel: the new file cannot be created until the thaw.
+    std::thread([&] { loaded->makeLexorn(out.c_str(), ""); }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+      syscall(SYS_exit_group, loaded->append("x") == 0 ? 0 : 1);
+    const double forked = std::chrono::duration<double>(Clock::now() - start).count();
+    int status = 0;
+    waitpid(child, &status, 0);
+    const char answer = forked < 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 'y' : 'n';
+    (void)!::write(verdict[1], &answer, 1);
+    _exit(0);
+  }
+  ::close(verdict[1]);
+  pollfd readable{verdict[0], POLLIN, 0};
+  char answer = 0;
+  if (poll(&readable, 1, 10000) == 1)
+    (void)!::read(verdict[0], &answer, 1);
+  ::close(verdict[0]);
+  frozen.thaw();
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(answer, 'y') << "the fork waited for a call stuck on a frozen file system";
+}
+
+// Two threads fork at once, one while a call runs and one just after it,
+// with their hooks interleaved: neither gives back a lock it does not hold,
+// so a call that comes meanwhile waits for the second fork to end.  The
+// test's own fork hooks, registered before the library's, run between the
+// library's and the fork, and hold each thread where the test wants it.
+struct ForkRace {
+  std::atomic<int> stage{0};
+  static ForkRace *current;
+  static thread_local int role; // 1: the first forking thread, 2: the second
+  void waitFor(int wanted) {
+    while (stage.load() < wanted)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  static void prepared() {
+    if (role == 1) {
+      current->stage = 1; // its library hook has looked while the call ran
+      current->waitFor(4);
+    }
+  }
+  static void forkedInParent() {
+    if (role == 2) {
+      current->stage = 3; // it holds the lock for its fork
+      current->waitFor(6);
+    }
+  }
+};
+ForkRace *ForkRace::current = nullptr;
+thread_local int ForkRace::role = 0;
+
+TEST_F(ProcessEnd, ForksFromTwoThreadsKeepTheLock) {
+  const std::string fifo = dir.file("fifo");
+  const Ending ending = runChild([&] {
+    static ForkRace race;
+    ForkRace::current = &race;
+    pthread_atfork(ForkRace::prepared, ForkRace::forkedInParent, nullptr);
+    load(); // after the test's hooks, so that its own run first and last
+    mkfifo(fifo.c_str(), 0600);
+    loaded->append("word");
+    std::thread holder([&] { loaded->makeLexorn(fifo.c_str(), ""); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto forker = [](int role) {
+      ForkRace::role = role;
+      const pid_t child = fork();
+      if (child == 0)
+        syscall(SYS_exit_group, 0);
+      waitpid(child, nullptr, 0);
+    };
+    std::thread first(forker, 1);
+    race.waitFor(1);
+    // The call ends: the reader takes its text.
+    const int reader = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[64];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+    ::close(reader);
+    holder.join();
+    std::thread second(forker, 2);
+    race.waitFor(3);
+    race.stage = 4; // the first fork ends while the second holds the lock
+    first.join();
+    std::atomic<bool> appended{false};
+    std::thread caller([&] {
+      loaded->append("x");
+      appended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool waited = !appended;
+    race.stage = 6;
+    second.join();
+    caller.join();
+    _exit(waited ? 16 : 17);
+  });
+  EXPECT_EQ(ending.status, 16) << "a call ran while a fork held the lock";
+}
+
+// A signal handler that interrupts a call and calls the library on the same
+// thread gets the failure result at once, instead of waiting for itself.
+TEST_F(ProcessEnd, CallFromASignalHandlerInsideACallIsRefused) {
+  const Ending ending = runChild([] {
+    load();
+    appendMany(1000000);
+    static volatile sig_atomic_t refused = 0, taken = 0;
+    std::signal(SIGALRM, [](int) {
+      if (loaded->append("x") == 0 && loaded->makeLexorn("/dev/null", "") == -1)
+        refused = refused + 1;
+      else
+        taken = taken + 1;
+    });
+    const itimerval often{{0, 1000}, {0, 1000}};
+    setitimer(ITIMER_REAL, &often, nullptr);
+    while (refused < 20)
+      loaded->sort();
+    const itimerval off{{0, 0}, {0, 0}};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    _exit(loaded->sort() == 1 ? 18 : 19);
+  });
+  EXPECT_EQ(ending.status, 18);
+  EXPECT_LT(ending.seconds, 15);
 }
 
 // A thread cancelled while it waits in a call (for a FIFO's reader, or for

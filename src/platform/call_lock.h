@@ -14,110 +14,144 @@ namespace lexorn {
 // A waiting thread sleeps in the system; it does not spin.  The lock needs no
 // set-up and no clean-up, so it works from the first call on and at unload.
 //
-// On Linux it is a futex word taken and released with one atomic operation
+// On Linux it is a futex word, taken and released with one atomic operation
 // each when nobody waits, inline, since append() costs only a few times that;
 // elsewhere it is the system's own lock.
 //
-// The lock can be closed for good, at the end of the process or at unload:
-// from then on a call returns at once without touching the list, and
+// A call made while the same thread is already inside one (from a signal
+// handler that interrupted it) is refused at once: it would wait for itself
+// forever.  The lock can be closed for good, at the end of the process or at
+// unload: from then on a call returns at once without touching the list, and
 // nothing waits for a call that never ends.
 //
-// On POSIX systems fork() waits for a running call, so that the child
-// starts with a whole list and a free lock; a call that waits in the system
-// for a file (a FIFO's reader, say), which may never end, leaves the
-// child's lock closed instead of hanging the fork.
+// On POSIX systems fork() never waits: a thread that forks while no call runs
+// takes the lock over the fork, so that its child starts with a whole list
+// and a free lock; while a call runs, on any thread, the child's library is
+// closed instead, since its list may be half changed.
 class CallLock {
 public:
-  CallLock() noexcept;
-  ~CallLock() noexcept;
-  CallLock(const CallLock &) = delete;
-  CallLock &operator=(const CallLock &) = delete;
+  // Holds the lock for one call, if it could be had: test it before the
+  // call's work.
+  class Call {
+  public:
+    Call() noexcept : entered_(enter()) {}
+    ~Call() noexcept {
+      if (entered_)
+        leave();
+    }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+    explicit operator bool() const noexcept { return entered_; }
 
-  // How long the end of the process or a fork waits for a running call.
+  private:
+    bool entered_;
+  };
+
+  // How long the end of the process waits for a running call.
   static constexpr int kMostWaitMilliseconds = 2000;
 
-  // Takes the lock if it comes free within kMostWaitMilliseconds; false at
-  // once when this thread holds it already (an exit from a signal handler
-  // that interrupted a call).  release() gives it back.
+  // Takes the lock, closed or not, if it comes free within
+  // kMostWaitMilliseconds; false at once when this thread is inside a call
+  // (an exit from a signal handler that interrupted one) or when the call
+  // that held it at a fork was left behind in the parent.  release() gives
+  // it back.
   static bool takeForTheEnd() noexcept;
   static void release() noexcept;
 
-  // While one lives, the call that holds the lock waits in the system for a
-  // file that may never answer: opening it, or reading or writing a pipe.
-  // A regular file's reads and writes always end, so they say `mayWait`
-  // false.
-  class WaitForFile {
-  public:
-    explicit WaitForFile(bool mayWait = true) noexcept : mayWait_(mayWait) {
-      if (mayWait_)
-        waitingForFile.store(true, std::memory_order_relaxed);
-    }
-    ~WaitForFile() noexcept {
-      if (mayWait_)
-        waitingForFile.store(false, std::memory_order_relaxed);
-    }
-    WaitForFile(const WaitForFile &) = delete;
-    WaitForFile &operator=(const WaitForFile &) = delete;
-
-  private:
-    bool mayWait_;
-  };
-
-  // Closed: every later call returns at once.
-  static void close() noexcept { closed.store(true, std::memory_order_release); }
-  static bool isClosed() noexcept { return closed.load(std::memory_order_acquire); }
+  // Closed: every later call returns at once, and calls waiting for the lock
+  // give up.
+  static void close() noexcept;
+  static bool isClosed() noexcept;
 
 private:
-  static std::atomic<bool> closed;
-  static std::atomic<bool> waitingForFile;
-  // The thread that holds the lock, or 0; only that thread's own check
-  // reads it.
-  static std::atomic<std::uintptr_t> owner;
-  static std::uintptr_t thisThread() noexcept;
-  static void take() noexcept;
+  static bool enter() noexcept;
+  static void leave() noexcept;
+  // The lock alone, without the check for a call on this thread: false when
+  // it is closed.
+  static bool take() noexcept;
   static void give() noexcept;
   static bool takeWithin(int milliseconds) noexcept;
-  // fork()'s wait: as long as the running call computes, and no longer once
-  // it waits for a file.
-  static bool takeForFork() noexcept;
+  static bool thisThreadInside() noexcept;
+
+  // Set in a child whose parent had a call running at the fork: that call's
+  // thread is not in the child, so nothing will ever give the lock back.
+  static bool abandoned;
 
 #if !defined(_WIN32)
-  // pthread_atfork()'s hooks, registered as the library is loaded.
+  // Whether this thread is inside a call.  Per thread, so that it is true only
+  // for the thread whose call runs, and read by that thread alone; a signal
+  // handler on the same thread sees it, since it is set before the lock is
+  // taken and cleared after it is given.
+  static __thread bool insideCall __attribute__((tls_model("initial-exec")));
+
+  // pthread_atfork()'s hooks (call_lock_fork_posix.cpp), registered as the
+  // library is loaded, and what each lock does for them.
   static void beforeFork() noexcept;
   static void afterForkInParent() noexcept;
   static void afterForkInChild() noexcept;
   static const int forkHooks;
-  static bool tookForFork;
+  static bool tryTake() noexcept;
+  static void freeInChild() noexcept;
+  static void closeInChild() noexcept;
+#else
+  // The thread inside a call, or 0.
+  static std::atomic<std::uint32_t> owner;
 #endif
 
 #if defined(LEXORN_FUTEX_LOCK)
-  enum State : int { free = 0, taken = 1, waitedFor = 2 };
+  // The futex word: whether the lock is taken and waited for, and whether it
+  // is closed, in one int, so that one atomic operation both takes the lock
+  // and learns that it is open.
+  enum Bits : int { taken = 1, waitedFor = 2, heldBits = 3, closedBit = 4 };
   static std::atomic<int> state;
-  static void waitAndTake() noexcept;
-  static void wakeOne() noexcept;
+  // Waits for the lock until `deadline` (monotonic nanoseconds; negative:
+  // without end); false when it passes, or when the lock is closed and
+  // `evenClosed` is not set.
+  static bool waitAndTake(std::int64_t deadline, bool evenClosed) noexcept;
+  static void giveAndWake() noexcept;
 #endif
 };
 
-inline CallLock::CallLock() noexcept {
-  take();
-  owner.store(thisThread(), std::memory_order_relaxed);
+#if !defined(_WIN32)
+// The signal fences keep the compiler from moving the flag's stores across
+// the lock: a handler that interrupts this thread between the two must see
+// the flag set.
+inline bool CallLock::thisThreadInside() noexcept { return insideCall; }
+
+inline bool CallLock::enter() noexcept {
+  if (insideCall)
+    return false;
+  insideCall = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (take())
+    return true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  insideCall = false;
+  return false;
 }
 
-inline CallLock::~CallLock() noexcept {
-  owner.store(0, std::memory_order_relaxed);
+inline void CallLock::leave() noexcept {
   give();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  insideCall = false;
 }
+#endif
 
 #if defined(LEXORN_FUTEX_LOCK)
-inline void CallLock::take() noexcept {
-  int expected = free;
-  if (!state.compare_exchange_strong(expected, taken, std::memory_order_acquire))
-    waitAndTake();
+inline bool CallLock::take() noexcept {
+  int expected = 0;
+  return state.compare_exchange_strong(expected, taken, std::memory_order_acquire) ||
+         waitAndTake(-1, false);
 }
 
 inline void CallLock::give() noexcept {
-  if (state.exchange(free, std::memory_order_release) == waitedFor)
-    wakeOne();
+  int expected = taken;
+  if (!state.compare_exchange_strong(expected, 0, std::memory_order_release))
+    giveAndWake();
+}
+
+inline bool CallLock::isClosed() noexcept {
+  return (state.load(std::memory_order_acquire) & closedBit) != 0;
 }
 #endif
 

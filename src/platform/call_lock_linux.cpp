@@ -1,23 +1,27 @@
 #include "call_lock.h"
 
+#include <climits>
 #include <ctime>
 #include <linux/futex.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lexorn {
 
 // Statically initialised: nothing to create at load or to destroy at unload.
-std::atomic<int> CallLock::state{CallLock::free};
-bool CallLock::tookForFork = false;
+std::atomic<int> CallLock::state{0};
 
 namespace {
 static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is one int");
 
-long futexWait(std::atomic<int> &word, int value, const timespec *timeout) noexcept {
-  return syscall(SYS_futex, reinterpret_cast<int *>(&word), FUTEX_WAIT | FUTEX_PRIVATE_FLAG, value,
-                 timeout, nullptr, 0);
+void futexWait(std::atomic<int> &word, int value, const timespec *timeout) noexcept {
+  syscall(SYS_futex, reinterpret_cast<int *>(&word), FUTEX_WAIT | FUTEX_PRIVATE_FLAG, value,
+          timeout, nullptr, 0);
+}
+
+void futexWake(std::atomic<int> &word, int count) noexcept {
+  syscall(SYS_futex, reinterpret_cast<int *>(&word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, count,
+          nullptr, nullptr, 0);
 }
 
 std::int64_t nowNanoseconds() noexcept {
@@ -27,54 +31,67 @@ std::int64_t nowNanoseconds() noexcept {
 }
 } // namespace
 
-std::uintptr_t CallLock::thisThread() noexcept {
-  return static_cast<std::uintptr_t>(pthread_self());
+// Marks the lock as waited for and sleeps while it stays taken.  A thread
+// that takes it here leaves the mark, so that its release wakes the next;
+// the closed bit stays as it is throughout.
+bool CallLock::waitAndTake(std::int64_t deadline, bool evenClosed) noexcept {
+  int seen = state.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((seen & closedBit) != 0 && !evenClosed)
+      return false;
+    if ((seen & heldBits) == 0) {
+      if (state.compare_exchange_weak(seen, seen | waitedFor, std::memory_order_acquire))
+        return true;
+      continue;
+    }
+    const int marked = (seen & closedBit) | waitedFor;
+    if (seen != marked && !state.compare_exchange_weak(seen, marked, std::memory_order_relaxed))
+      continue;
+    if (deadline < 0) {
+      futexWait(state, marked, nullptr);
+    } else {
+      const std::int64_t left = deadline - nowNanoseconds();
+      if (left <= 0)
+        return false; // the mark only costs the holder a needless wake
+      const timespec timeout{static_cast<time_t>(left / 1000000000),
+                             static_cast<long>(left % 1000000000)};
+      futexWait(state, marked, &timeout);
+    }
+    seen = state.load(std::memory_order_relaxed);
+  }
 }
 
-// Marks the lock as waited for, and sleeps while it stays taken.  A thread
-// that takes it here leaves the mark, so that its release wakes the next.
-void CallLock::waitAndTake() noexcept {
-  while (state.exchange(waitedFor, std::memory_order_acquire) != free)
-    futexWait(state, waitedFor, nullptr);
-}
-
-void CallLock::wakeOne() noexcept {
-  syscall(SYS_futex, reinterpret_cast<int *>(&state), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr,
-          nullptr, 0);
+// Frees the lock, keeping the closed bit, and wakes who waits: one taker, or,
+// once the lock is closed, everybody, so that each waiter sees it closed.
+void CallLock::giveAndWake() noexcept {
+  int seen = state.load(std::memory_order_relaxed);
+  while (!state.compare_exchange_weak(seen, seen & closedBit, std::memory_order_release)) {
+  }
+  if ((seen & closedBit) != 0)
+    futexWake(state, INT_MAX);
+  else if ((seen & heldBits) == waitedFor)
+    futexWake(state, 1);
 }
 
 bool CallLock::takeWithin(int milliseconds) noexcept {
-  const std::int64_t deadline = nowNanoseconds() + std::int64_t{milliseconds} * 1000000;
-  while (state.exchange(waitedFor, std::memory_order_acquire) != free) {
-    const std::int64_t left = deadline - nowNanoseconds();
-    if (left <= 0)
-      return false; // the mark only costs the holder a needless wake
-    const timespec timeout{static_cast<time_t>(left / 1000000000),
-                           static_cast<long>(left % 1000000000)};
-    futexWait(state, waitedFor, &timeout);
-  }
-  return true;
+  int expected = state.load(std::memory_order_relaxed) & closedBit;
+  if (state.compare_exchange_strong(expected, expected | taken, std::memory_order_acquire))
+    return true;
+  return waitAndTake(nowNanoseconds() + std::int64_t{milliseconds} * 1000000, true);
 }
 
-void CallLock::beforeFork() noexcept { tookForFork = takeForFork(); }
-
-void CallLock::afterForkInParent() noexcept {
-  if (tookForFork)
-    release();
+void CallLock::close() noexcept {
+  state.fetch_or(closedBit, std::memory_order_release);
+  futexWake(state, INT_MAX);
 }
 
-// The child has only the thread that forked.  If that thread took the lock,
-// nobody can be waiting and the list is whole; if a call of another thread
-// was still running, its copy of the list may be half changed.
-void CallLock::afterForkInChild() noexcept {
-  if (tookForFork) {
-    owner.store(0, std::memory_order_relaxed);
-    state.store(free, std::memory_order_relaxed);
-  } else {
-    close();
-  }
+bool CallLock::tryTake() noexcept {
+  int expected = 0;
+  return state.compare_exchange_strong(expected, taken, std::memory_order_acquire);
 }
 
-const int CallLock::forkHooks = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+void CallLock::freeInChild() noexcept { state.store(0, std::memory_order_relaxed); }
+
+void CallLock::closeInChild() noexcept { state.store(closedBit | taken, std::memory_order_relaxed); }
 
 } // namespace lexorn

@@ -9,15 +9,21 @@ namespace lexorn {
 namespace {
 // Statically initialised: nothing to create at load or to destroy at unload.
 pthread_mutex_t callLock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<bool> closed{false};
 } // namespace
 
-bool CallLock::tookForFork = false;
-
-std::uintptr_t CallLock::thisThread() noexcept {
-  return reinterpret_cast<std::uintptr_t>(reinterpret_cast<void *>(pthread_self()));
+// Looked at before the mutex too, so that a call after the close does not
+// wait for one that never ends.
+bool CallLock::take() noexcept {
+  if (closed.load(std::memory_order_acquire))
+    return false;
+  pthread_mutex_lock(&callLock);
+  if (!closed.load(std::memory_order_acquire))
+    return true;
+  pthread_mutex_unlock(&callLock);
+  return false;
 }
 
-void CallLock::take() noexcept { pthread_mutex_lock(&callLock); }
 void CallLock::give() noexcept { pthread_mutex_unlock(&callLock); }
 
 bool CallLock::takeWithin(int milliseconds) noexcept {
@@ -35,23 +41,22 @@ bool CallLock::takeWithin(int milliseconds) noexcept {
   return result == 0;
 }
 
-void CallLock::beforeFork() noexcept { tookForFork = takeForFork(); }
+void CallLock::close() noexcept { closed.store(true, std::memory_order_release); }
+bool CallLock::isClosed() noexcept { return closed.load(std::memory_order_acquire); }
 
-void CallLock::afterForkInParent() noexcept {
-  if (tookForFork)
-    release();
+bool CallLock::tryTake() noexcept {
+  if (pthread_mutex_trylock(&callLock) != 0)
+    return false;
+  if (!closed.load(std::memory_order_acquire))
+    return true;
+  pthread_mutex_unlock(&callLock);
+  return false;
 }
 
-// A mutex taken by the thread that forked may not be unlocked by its copy
-// on every system; a fresh one is free.  A call of another thread that was
-// still running may have left the child's list half changed.
-void CallLock::afterForkInChild() noexcept {
-  owner.store(0, std::memory_order_relaxed);
-  pthread_mutex_init(&callLock, nullptr);
-  if (!tookForFork)
-    close();
-}
+// A mutex taken by the thread that forked may not be unlocked by its copy on
+// every system; a fresh one is free.
+void CallLock::freeInChild() noexcept { pthread_mutex_init(&callLock, nullptr); }
 
-const int CallLock::forkHooks = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+void CallLock::closeInChild() noexcept { closed.store(true, std::memory_order_relaxed); }
 
 } // namespace lexorn

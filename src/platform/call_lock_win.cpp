@@ -8,11 +8,39 @@ namespace lexorn {
 namespace {
 // Statically initialised: nothing to create at load or to destroy at unload.
 SRWLOCK callLock = SRWLOCK_INIT;
+std::atomic<bool> closed{false};
 } // namespace
 
-std::uintptr_t CallLock::thisThread() noexcept { return GetCurrentThreadId(); }
+std::atomic<std::uint32_t> CallLock::owner{0};
 
-void CallLock::take() noexcept { AcquireSRWLockExclusive(&callLock); }
+bool CallLock::thisThreadInside() noexcept {
+  return owner.load(std::memory_order_relaxed) == GetCurrentThreadId();
+}
+
+bool CallLock::enter() noexcept {
+  if (thisThreadInside() || !take())
+    return false;
+  owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
+  return true;
+}
+
+void CallLock::leave() noexcept {
+  owner.store(0, std::memory_order_relaxed);
+  give();
+}
+
+// Looked at before the lock too, so that a call after the close does not
+// wait for one that never ends.
+bool CallLock::take() noexcept {
+  if (closed.load(std::memory_order_acquire))
+    return false;
+  AcquireSRWLockExclusive(&callLock);
+  if (!closed.load(std::memory_order_acquire))
+    return true;
+  ReleaseSRWLockExclusive(&callLock);
+  return false;
+}
+
 void CallLock::give() noexcept { ReleaseSRWLockExclusive(&callLock); }
 
 // A slim lock has no wait with a limit: it is tried every millisecond.
@@ -23,7 +51,11 @@ bool CallLock::takeWithin(int milliseconds) noexcept {
       return false;
     Sleep(1);
   }
+  owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
   return true;
 }
+
+void CallLock::close() noexcept { closed.store(true, std::memory_order_release); }
+bool CallLock::isClosed() noexcept { return closed.load(std::memory_order_acquire); }
 
 } // namespace lexorn

@@ -1,6 +1,5 @@
 #include "input_file.h"
 
-#include "call_lock.h"
 #include "cancellation_held.h"
 #include "faults.h"
 #include "system_files.h"
@@ -28,12 +27,10 @@ bool InputFile::openStandardInput() {
   // Text mode would drop CRs and stop at 0x1A before the loader saw them.
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  learnWhetherItMayWait();
   return true;
 }
 
 bool InputFile::open(const char *path) {
-  const CallLock::WaitForFile waiting; // a FIFO's open waits for its writer
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) {
     // Windows refuses to open a folder with a plain "access denied".
@@ -49,11 +46,8 @@ bool InputFile::open(const char *path) {
   }
   // The caller reads in large blocks; a stream buffer would only copy them.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  learnWhetherItMayWait();
   return true;
 }
-
-void InputFile::learnWhetherItMayWait() { mayWait_ = !system::isRegularFile(file_); }
 
 #if !defined(_WIN32)
 bool InputFile::openDescriptor(int descriptor) {
@@ -65,7 +59,6 @@ bool InputFile::openDescriptor(int descriptor) {
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  learnWhetherItMayWait();
   return true;
 }
 #endif
@@ -78,7 +71,6 @@ bool InputFile::openWide(const wchar_t *path) {
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  learnWhetherItMayWait();
   return true;
 }
 #endif
@@ -91,7 +83,6 @@ bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
       return false;
     }
     errno = 0;
-    const CallLock::WaitForFile waiting(mayWait_); // a pipe's read waits for its writer
     std::size_t n = std::fread(buffer + got, 1, capacity - got, file_);
     got += n;
     if (n == 0) {

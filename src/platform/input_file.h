@@ -36,13 +36,9 @@ public:
   int error() const { return error_; }
 
 private:
-  // Marks the reads of a pipe or device, which may wait without end.
-  void learnWhetherItMayWait();
-
   std::FILE *file_ = nullptr;
   bool owned_ = true; // closed at the end
   bool atEnd_ = false;
-  bool mayWait_ = true;
   int error_ = 0;
 };
 

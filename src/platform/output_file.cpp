@@ -1,6 +1,5 @@
 #include "output_file.h"
 
-#include "call_lock.h"
 #include "faults.h"
 
 #include <cerrno>
@@ -33,7 +32,6 @@ void OutputFile::take(OutputFile &other) {
 }
 
 bool OutputFile::write(const char *bytes, std::size_t size) {
-  const CallLock::WaitForFile waiting(!regular_); // a pipe's write waits for its reader
   const std::size_t total = size;
   while (size != 0) {
     if (faults::writeFails())

@@ -1,6 +1,5 @@
 #include "output_file.h"
 
-#include "call_lock.h"
 #include "cancellation_held.h"
 #include "file_traits.h"
 
@@ -32,7 +31,6 @@ bool withinSizeLimit(std::uint64_t end) {
 
 bool OutputFile::openAt(int folder, const char *name, bool follow, bool &created) {
   const int flags = kWriteFlags | O_CREAT | (follow ? 0 : O_NOFOLLOW);
-  const CallLock::WaitForFile waiting; // a FIFO's open waits for its reader
   descriptor_ = ::openat(folder, name, flags | O_EXCL, 0666);
   created = descriptor_ >= 0;
   if (descriptor_ < 0 && errno == EEXIST)

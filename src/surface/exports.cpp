@@ -19,16 +19,15 @@ namespace {
 
 // Runs `work` alone among the calls of every thread; whatever it throws
 // becomes `onFailure`, and the lock is released either way.  After the
-// library's teardown every call gives `onFailure` at once.
+// library's teardown, and for a call made from inside another on the same
+// thread, it gives `onFailure` at once.
 //
 // A thread cancelled inside a call unwinds through here: the unwind is not
 // an error to report but the thread's end, and must go on, with the lock
 // released and the list whole on the way.
 template <typename Work> std::int32_t guarded(std::int32_t onFailure, Work work) {
-  if (lexorn::CallLock::isClosed())
-    return onFailure;
-  const lexorn::CallLock lock;
-  if (lexorn::CallLock::isClosed())
+  const lexorn::CallLock::Call call;
+  if (!call)
     return onFailure;
   try {
     return work();
