@@ -66,7 +66,9 @@ TEST_F(WindowsReplacement, AFailedMoveLeavesTheOldOrTheNewFile) {
 
 // When the system has removed the old file and nothing puts the new one in
 // its place, the temporary file holds the only text left: it stays.  Every
-// write that may fail is made to fail in turn, the copy's among them.
+// write that may fail is made to fail in turn, the copy's among them.  The
+// planned fault reports the old file removed without removing it, so that
+// it still stands beside the kept copy.
 TEST_F(WindowsReplacement, TheOnlyCopyLeftIsKept) {
   const std::string path = dir.file("words.ini");
   bool kept = false;
@@ -81,14 +83,17 @@ TEST_F(WindowsReplacement, TheOnlyCopyLeftIsKept) {
     const int written = ::makeLexorn(path.c_str(), "a");
     faults::reset();
     const Names names = namesIn(dir.path());
-    ASSERT_EQ(names.size(), 1u);
-    if (names[0] == "words.ini") {
+    ASSERT_FALSE(names.empty());
+    if (names.size() == 1) {
+      ASSERT_EQ(names[0], "words.ini");
       EXPECT_EQ(readFile(path), written == 2 ? kNew : kOld);
     } else {
       kept = true;
+      ASSERT_EQ(names.size(), 2u);
       EXPECT_EQ(written, -1);
       EXPECT_EQ(names[0].rfind(".words.ini.lexorn-", 0), 0u) << names[0];
       EXPECT_EQ(readFile(dir.file(names[0])), kNew);
+      EXPECT_EQ(readFile(path), kOld) << "the planned fault touches no real file";
     }
   }
   EXPECT_TRUE(kept) << "no failure left the text in the temporary file alone";

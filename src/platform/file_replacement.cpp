@@ -1,5 +1,6 @@
 #include "file_replacement.h"
 
+#include "cancellation_held.h"
 #include "input_file.h"
 #include "memory.h"
 #include "system_files.h"
@@ -55,7 +56,10 @@ bool inPlaceMayWork(int error) {
 
 } // namespace
 
+// Nothing here may act on a cancel: the clean-up runs when a failed call
+// returns as much as when a cancelled thread unwinds.
 FileReplacement::~FileReplacement() {
+  const CancellationHeld held;
   if (temporary_ != nullptr)
     dropTemporary();
   if (createdInPlace_) {
@@ -105,8 +109,22 @@ bool FileReplacement::createTemporary(bool privately) {
   return false;
 }
 
+bool FileReplacement::startWay(WriteWay way) {
+  way_ = way;
+  switch (way) {
+  case WriteWay::create:
+  case WriteWay::replace:
+    return startTemporary();
+  case WriteWay::inPlace:
+    return startInPlace();
+  case WriteWay::refuseFolder:
+    break;
+  }
+  return fail(EISDIR);
+}
+
 bool FileReplacement::startTemporary() {
-  if (createTemporary(targetExisted_))
+  if (createTemporary(way_ == WriteWay::replace))
     return true;
   return error_ != EEXIST && error_ != ENOMEM && inPlaceMayWork(error_) && startInPlace();
 }
@@ -120,6 +138,13 @@ bool FileReplacement::startInPlace() {
     return true;
   into_.take(file_);
   staged_ = createTemporary(true);
+  // A private copy that does not fit where the target's own blocks do (a
+  // full disk, a quota) is dropped: the target is written directly, as
+  // fopen() would write it.
+  if (staged_ && !file_.reserve(size_)) {
+    dropTemporary();
+    staged_ = false;
+  }
   if (!staged_)
     file_.take(into_);
   return true;
@@ -164,7 +189,7 @@ bool FileReplacement::commit() {
   }
   if (temporary_ == nullptr)
     return finishInPlace();
-  const bool identityKept = targetExisted_ ? keepIdentity() : true;
+  const bool identityKept = way_ == WriteWay::replace ? keepIdentity() : true;
   // The data reaches the disk before the name does, so that a crash after
   // the move finds the new text, not an empty file.
   if (!file_.sync() || !file_.close()) {
@@ -173,10 +198,14 @@ bool FileReplacement::commit() {
     return false;
   }
   Move move = identityKept ? moveOverTarget() : Move::targetKept;
-  if (move == Move::moved) {
+  if (move == Move::moved || move == Move::movedUnsynced) {
     freeBytes(temporary_);
     temporary_ = nullptr;
-    return true;
+    return move == Move::moved; // the text is in place, but may not survive a crash
+  }
+  if (move == Move::refused) {
+    dropTemporary();
+    return fail(EEXIST);
   }
   const int moveError = error_;
   const bool copied = move != Move::failed && openAndReserveInPlace() && copyTemporaryInPlace();

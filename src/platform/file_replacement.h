@@ -1,6 +1,11 @@
 #pragma once
 
 #include "output_file.h"
+#include "write_decision.h"
+
+#if !defined(_WIN32)
+#include "descriptor.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -9,43 +14,54 @@ namespace lexorn {
 
 class InputFile;
 
+#if !defined(_WIN32)
+// What a file is, to be compared again just before the move.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, mode = 0, owner = 0, group = 0, links = 0;
+  std::int64_t changed = 0; // the change time, in nanoseconds
+};
+#endif
+
 // Writes a file at a path, either by replacing it or by writing it in place,
 // whichever keeps what the file is, and never in a way that a plain
-// fopen(path, "w") by the same process would have refused.
+// fopen(path, "w") by the same process would have refused.  What it finds
+// at the path is gathered per platform; chooseWriteWay() decides.
 //
 // The path is looked up once: on POSIX systems its folder is opened and
 // every later step names the target relative to that folder, and an
 // existing target is opened (with O_CREAT, so that the kernel's protection
 // of sticky folders applies as it does to fopen) and held open to the end.
-// What the file is, is decided on that open file, and read again just
-// before the move.
 //
 // Replacing: the new bytes go to a temporary file created exclusively beside
 // the target, under an unguessable name that begins with a dot and the
 // target's name and ends in ".lexorn-XXXXXXXXXXXXXXXX.tmp".  For an existing
 // target it is open to its owner only until the last byte is written; then
 // it gets the old file's group and mode, its data is synced to the disk,
-// and commit() moves it over the target in one step, after checking that
-// the name still leads to the file that was looked up; the folder is synced
-// after the move.  Until then the old file stays as it was, and a
-// replacement that is dropped removes its temporary file.  A new target gets
-// what fopen() gives.
+// what the old file is (mode, owner, links, change time) is read again and
+// given again where it changed meanwhile, and commit() moves it over the
+// target in one step, after checking that the name still leads to the file
+// that was looked up; the folder is synced after the move.  Until then the
+// old file stays as it was, and a replacement that is dropped removes its
+// temporary file.  A new target gets what fopen() gives, and is moved only
+// to a name that is still free, or over what appeared there where the
+// folder lets it; what appeared is never written through.
 //
 // Writing in place: where a replacement would lose what the file is or give
 // it to another user (a second hard link, another owner, extended
 // attributes or an ACL, inode flags a new file cannot get; on Windows a
 // reparse point or a stream), where the path is a symbolic link (written
-// through, as fopen() does), and where the system refuses the temporary
-// file (a folder that takes no new name, no inode or quota left, a name too
-// long) or the move (a sticky folder, a busy or mounted-over target), the
-// target itself is written.  Its blocks are reserved first, and on POSIX
-// systems the whole text goes to a private file beside it first, where the
-// folder takes one, so that a text that does not fit or a failing disk shows
-// before the old file is touched; then the target is written from its
-// start, cut to its new size and synced.  A path that names a descriptor of
-// the process is that descriptor, written at its offset (at its end when it
-// was opened for appending).  Devices and FIFOs are opened and written as
-// fopen() would.
+// through by the system, as fopen() does), and where the system refuses the
+// temporary file (a folder that takes no new name, no inode or quota left, a
+// name too long) or the move of an existing target (a sticky folder, a busy
+// or mounted-over target), the target itself is written.  Its blocks are
+// reserved first, and on POSIX systems the whole text goes to a private file
+// beside it first, where the folder takes one and it fits, so that a failing
+// disk shows before the old file is touched; then the target is written from
+// its start, cut to its new size and synced.  A path whose spelling names a
+// descriptor of the process (descriptorNamedBy()) is opened by the system
+// like any other, and, where that open leads to the same file, written at
+// the descriptor's offset (at its end when it was opened for appending).
+// Devices and FIFOs are opened and written as fopen() would.
 class FileReplacement {
 public:
   FileReplacement() = default;
@@ -68,7 +84,10 @@ public:
   int error() const { return error_; }
 
 private:
-  enum class Move { moved, targetKept, targetLost, failed };
+  // movedUnsynced: in place, but the folder's sync failed, so that a crash
+  // may still lose the new name.  refused: a name that was free at the look
+  // is taken and the folder keeps it.
+  enum class Move { moved, movedUnsynced, targetKept, refused, targetLost, failed };
 
   bool fail(int error);
 
@@ -102,6 +121,8 @@ private:
   // Shared parts.
   bool keepName(const char *name, std::size_t bytes);
   bool createTemporary(bool privately);
+  // Starts the write that chooseWriteWay() gave.
+  bool startWay(WriteWay way);
   // Creates the temporary file, or, where the system refuses it but the
   // target may still take the text, starts writing in place.
   bool startTemporary();
@@ -116,17 +137,19 @@ private:
   char *target_ = nullptr;    // the target's path (POSIX: its name in folder_)
   char *temporary_ = nullptr; // null when writing in place directly
   std::uint64_t size_ = 0;
-  bool targetExisted_ = false;
+  WriteWay way_ = WriteWay::create;
   bool createdInPlace_ = false; // a file that the in-place write created
   bool cutAtEnd_ = false;       // an in-place write over an old file's bytes
   bool staged_ = false;         // the text goes to a private copy first
   int error_ = 0;
 #if !defined(_WIN32)
-  int folder_ = -1;          // the target's folder, open
-  bool throughLink_ = false; // the path is a symbolic link, written through
-  OutputFile held_;          // the existing target, open since it was looked up
-  int temporaryReader_ = -1; // the temporary file, for reading it back
-  std::uint64_t device_ = 0, inode_ = 0;
+  bool syncFolder();
+
+  Descriptor folder_;           // the target's folder, open
+  bool folderReadable_ = false; // open for reading, and so for a sync
+  OutputFile held_;             // the existing target, open since it was looked up
+  Descriptor temporaryReader_;  // the temporary file, for reading it back
+  FileIdentity looked_;          // the target as it was decided on
 #endif
 };
 

@@ -1,6 +1,6 @@
 #include "file_replacement.h"
 
-#include "cancellation_held.h"
+#include "descriptor_path.h"
 #include "file_traits.h"
 #include "input_file.h"
 #include "memory.h"
@@ -16,15 +16,14 @@ namespace lexorn {
 
 namespace {
 
-constexpr int kMostLinksFollowed = 40;
 // A name that keeps changing between the look and the open is looked at
 // again, a few times.
 constexpr int kLookups = 4;
 
 // Opens the folder that holds the last name of `path` (the first `bytes`
 // bytes of it; none: the current folder), relative to `base`.  Readable
-// where it may be, so that it can be synced after a move.
-int openFolder(int base, const char *path, std::size_t bytes) {
+// where it may be, so that it can be synced after a move; `readable` tells.
+int openFolder(int base, const char *path, std::size_t bytes, bool &readable) {
   char *folder = static_cast<char *>(allocateBytes(bytes + 2));
   if (folder == nullptr) {
     errno = ENOMEM;
@@ -36,6 +35,7 @@ int openFolder(int base, const char *path, std::size_t bytes) {
     std::memcpy(folder, path, bytes);
   folder[bytes] = '\0';
   int opened = openat(base, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  readable = opened >= 0;
 #if defined(O_PATH)
   if (opened < 0 && errno == EACCES)
     opened = openat(base, folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -51,41 +51,6 @@ std::size_t nameStart(const char *path, std::size_t bytes) {
   while (bytes != 0 && path[bytes - 1] != '/')
     --bytes;
   return bytes;
-}
-
-// The descriptor of this process that the symbolic link `name` in `folder`
-// leads to, through any chain of links, or -1.  It only tells whether the
-// path is the caller's descriptor (/dev/stdout, /dev/fd/N, however spelled);
-// what is written is decided on what the system opens.
-int descriptorAtEnd(int folder, const char *name) {
-  char *link = static_cast<char *>(allocateBytes(PATH_MAX));
-  if (link == nullptr)
-    return -1;
-  int descriptor = -1;
-  int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  const char *at = name;
-  for (int hop = 0; hop < kMostLinksFollowed && current >= 0; ++hop) {
-    descriptor = traits::ownDescriptorNamed(current, at);
-    struct stat status;
-    if (descriptor >= 0 || traits::inKernelFolder(current) ||
-        fstatat(current, at, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
-      break;
-    const ssize_t bytes = readlinkat(current, at, link, PATH_MAX - 1);
-    if (bytes <= 0)
-      break;
-    link[bytes] = '\0';
-    const std::size_t start = nameStart(link, static_cast<std::size_t>(bytes));
-    const int next = openFolder(current, link, start);
-    close(current);
-    current = next;
-    at = link + start;
-    if (*at == '\0')
-      break;
-  }
-  if (current >= 0)
-    close(current);
-  freeBytes(link);
-  return descriptor;
 }
 
 bool inGroup(gid_t group) {
@@ -105,60 +70,98 @@ bool inGroup(gid_t group) {
   return found;
 }
 
-// Whether a new file of this process can be what the old one is without
-// being given to anybody: the same owner, and a group it may hand on.
-bool mayReplace(const struct stat &status, int descriptor) {
-  return status.st_nlink == 1 && status.st_uid == geteuid() &&
-         (geteuid() == 0 || inGroup(status.st_gid)) && !traits::hasAttributes(descriptor);
+// Whether a new file of this process can have the old one's owner and group
+// without being given to anybody.
+bool ownedHere(const struct stat &status) {
+  return status.st_uid == geteuid() && (geteuid() == 0 || inGroup(status.st_gid));
+}
+
+FileIdentity identityOf(const struct stat &status) {
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.mode = static_cast<std::uint64_t>(status.st_mode);
+  identity.owner = static_cast<std::uint64_t>(status.st_uid);
+  identity.group = static_cast<std::uint64_t>(status.st_gid);
+  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  identity.changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 +
+                     static_cast<std::int64_t>(status.st_ctim.tv_nsec);
+  return identity;
+}
+
+bool sameFile(const FileIdentity &a, const FileIdentity &b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+bool unchanged(const FileIdentity &a, const FileIdentity &b) {
+  return sameFile(a, b) && a.mode == b.mode && a.owner == b.owner && a.group == b.group &&
+         a.links == b.links && a.changed == b.changed;
+}
+
+// A path that spells descriptor `number` is opened by the system, as
+// fopen() opens it, with every check the system makes (a socket cannot be
+// opened, a file may be refused); where that leads to the descriptor's own
+// file, `file` writes at the descriptor's offset.  False with errno when the
+// system refuses the path; `same` false when it leads elsewhere, to be
+// written as any path is.
+bool openSpelledDescriptor(OutputFile &file, const char *path, int number, bool &same) {
+  const Descriptor opened(::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!opened.isOpen())
+    return false;
+  struct stat viaPath, viaNumber;
+  same = fstat(opened.get(), &viaPath) == 0 && fstat(number, &viaNumber) == 0 &&
+         viaPath.st_dev == viaNumber.st_dev && viaPath.st_ino == viaNumber.st_ino;
+  if (!same)
+    return true;
+  if (file.openDescriptor(number))
+    return true;
+  errno = file.error();
+  return false;
 }
 
 } // namespace
 
 bool FileReplacement::inspectAndStart(const char *path) {
+  const int number = descriptorNamedBy(path);
+  bool same = false;
+  if (number >= 0 && !openSpelledDescriptor(file_, path, number, same))
+    return fail(errno);
+  if (same)
+    return file_.reserve(size_) || fail(file_.error());
   const std::size_t bytes = std::strlen(path);
   const std::size_t start = nameStart(path, bytes);
   if (start == bytes) {
     // "folder/": never a file; the system says what it is.
-    const int opened = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (opened < 0)
-      return fail(errno);
-    close(opened);
-    return fail(EISDIR);
+    const Descriptor opened(::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    return fail(opened.isOpen() ? EISDIR : errno);
   }
-  folder_ = openFolder(AT_FDCWD, path, start);
-  if (folder_ < 0)
+  folder_.reset(openFolder(AT_FDCWD, path, start, folderReadable_));
+  if (!folder_.isOpen())
     return fail(errno);
   if (!keepName(path + start, bytes - start))
     return false;
 
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    TargetFacts facts;
     struct stat status;
-    if (fstatat(folder_, target_, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder_.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT)
         return fail(errno);
-      return startTemporary();
+      return startWay(chooseWriteWay(facts));
     }
-    if (S_ISLNK(status.st_mode)) {
-      const int descriptor = descriptorAtEnd(folder_, target_);
-      if (descriptor >= 0) {
-        if (!file_.openDescriptor(descriptor) || !file_.reserve(size_))
-          return fail(file_.error());
-        return true;
-      }
-      throughLink_ = true;
-      return startInPlace();
+    if (!S_ISREG(status.st_mode)) {
+      facts.kind = S_ISLNK(status.st_mode)   ? TargetFacts::Kind::link
+                   : S_ISDIR(status.st_mode) ? TargetFacts::Kind::folder
+                                             : TargetFacts::Kind::other;
+      return startWay(chooseWriteWay(facts));
     }
-    if (S_ISDIR(status.st_mode))
-      return fail(EISDIR);
-    if (!S_ISREG(status.st_mode))
-      return startInPlace();
 
     // The file that will be written, open from here on.  O_CREAT, never
     // O_EXCL: the kernel refuses it a planted file in a sticky folder, as it
     // refuses fopen(); O_NOFOLLOW: a link put there meanwhile is looked at
     // again.
     bool created = false;
-    if (!held_.openAt(folder_, target_, false, created)) {
+    if (!held_.openAt(folder_.get(), target_, false, created)) {
       if (held_.error() == ELOOP)
         continue;
       return fail(held_.error());
@@ -167,24 +170,26 @@ bool FileReplacement::inspectAndStart(const char *path) {
     if (fstat(held_.descriptor(), &opened) != 0)
       return fail(errno);
     createdInPlace_ = created;
-    device_ = static_cast<std::uint64_t>(opened.st_dev);
-    inode_ = static_cast<std::uint64_t>(opened.st_ino);
-    if (!S_ISREG(opened.st_mode))
-      return startInPlace();
-    targetExisted_ = !created;
-    if (created || !mayReplace(opened, held_.descriptor()))
-      return startInPlace();
-    return startTemporary();
+    looked_ = identityOf(opened);
+    if (created) {
+      facts.kind = TargetFacts::Kind::other; // what this call made, written as fopen() would
+    } else if (S_ISREG(opened.st_mode)) {
+      facts.kind = TargetFacts::Kind::regular;
+      facts.secondLink = opened.st_nlink != 1;
+      facts.otherOwner = !ownedHere(opened);
+      facts.extras = traits::hasAttributes(held_.descriptor());
+    } else {
+      facts.kind = TargetFacts::Kind::other;
+    }
+    return startWay(chooseWriteWay(facts));
   }
   return fail(ELOOP);
 }
 
 bool FileReplacement::createFile(const char *name, bool privately) {
-  if (!file_.createAt(folder_, name, privately ? 0600 : 0666))
+  if (!file_.createAt(folder_.get(), name, privately ? 0600 : 0666))
     return false;
-  if (temporaryReader_ >= 0)
-    close(temporaryReader_);
-  temporaryReader_ = fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0);
+  temporaryReader_.reset(fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0));
   return true;
 }
 
@@ -193,28 +198,30 @@ bool FileReplacement::openInPlace() {
     file_.take(held_);
     return true;
   }
-  // As fopen() opens it: through a link, creating what is missing.
-  if (!file_.openAt(folder_, target_, true, createdInPlace_))
+  // As fopen() opens it, creating what is missing; through a link only where
+  // the look found one, so that a link put at a free name meanwhile fails.
+  if (!file_.openAt(folder_.get(), target_, way_ != WriteWay::create, createdInPlace_))
     return false;
   struct stat status;
-  if (createdInPlace_ && fstat(file_.descriptor(), &status) == 0) {
-    device_ = static_cast<std::uint64_t>(status.st_dev);
-    inode_ = static_cast<std::uint64_t>(status.st_ino);
-  }
+  if (createdInPlace_ && fstat(file_.descriptor(), &status) == 0)
+    looked_ = identityOf(status);
   return true;
 }
 
-bool FileReplacement::mayStage() const { return file_.isRegular() && folder_ >= 0; }
+bool FileReplacement::mayStage() const { return file_.isRegular() && folder_.isOpen(); }
 
 // Read again now, with every byte written: a file that got a second link,
 // another owner or attributes meanwhile is written in place after all, and
 // a new mode is the one given.  The group first, since changing it may
 // clear the set-id bits; the inode flags last, since some refuse changes.
+// The temporary file is reached through its reader, open until the move.
 bool FileReplacement::keepIdentity() {
   struct stat status;
-  if (fstat(held_.descriptor(), &status) != 0 || !mayReplace(status, held_.descriptor()))
+  if (fstat(held_.descriptor(), &status) != 0 || status.st_nlink != 1 || !ownedHere(status) ||
+      traits::hasAttributes(held_.descriptor()))
     return false;
-  const int descriptor = file_.descriptor();
+  looked_ = identityOf(status);
+  const int descriptor = temporaryReader_.get();
   struct stat now;
   if (fstat(descriptor, &now) != 0 || !traits::dropAttributes(descriptor))
     return false;
@@ -225,15 +232,24 @@ bool FileReplacement::keepIdentity() {
 }
 
 FileReplacement::Move FileReplacement::moveOverTarget() {
-  if (targetExisted_) {
+  if (way_ == WriteWay::replace) {
+    // What the old file is may have changed during the sync (a chmod, a new
+    // link): the new file takes it again, or the old one is written in place.
+    struct stat status;
+    for (int look = 0;; ++look) {
+      if (fstat(held_.descriptor(), &status) != 0)
+        return Move::targetKept;
+      if (unchanged(identityOf(status), looked_))
+        break;
+      if (look == kLookups || !keepIdentity())
+        return Move::targetKept;
+    }
     // The name must still lead to the file that was decided on; if it does
     // not, that file takes the text in place, as it would have from fopen().
-    struct stat status;
-    if (fstatat(folder_, target_, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        static_cast<std::uint64_t>(status.st_dev) != device_ ||
-        static_cast<std::uint64_t>(status.st_ino) != inode_)
+    if (fstatat(folder_.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(identityOf(status), looked_))
       return Move::targetKept;
-    if (renameat(folder_, temporary_, folder_, target_) != 0) {
+    if (renameat(folder_.get(), temporary_, folder_.get(), target_) != 0) {
       fail(errno);
       // A sticky folder refuses to rename over another user's file, and a
       // mounted-over target cannot be renamed over; either still takes
@@ -242,53 +258,55 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
                                                                     : Move::failed;
     }
   } else {
-    const int refused = traits::moveWithoutReplacing(folder_, temporary_, target_);
-    if (refused != 0) {
+    const int refused = traits::moveWithoutReplacing(folder_.get(), temporary_, target_);
+    if (refused == EEXIST) {
+      // Something was put at the free name meanwhile.  It is replaced where
+      // the folder lets this process do so; it is never written through.
+      if (renameat(folder_.get(), temporary_, folder_.get(), target_) != 0)
+        return Move::refused;
+    } else if (refused != 0) {
       fail(refused);
-      // Something was put at the name meanwhile: it is written as fopen()
-      // would write it, if the system lets this process open it.
-      return refused == EEXIST ? Move::targetKept : Move::failed;
+      return Move::failed;
     }
   }
-  // The new name on the disk too; a folder open for search only cannot be
-  // synced, and the move stands anyway.
-  fsync(folder_);
-  return Move::moved;
+  return syncFolder() ? Move::moved : Move::movedUnsynced;
+}
+
+// The new name on the disk too.  A folder open for search only cannot be
+// synced by itself: the file system that holds it is, through the new file.
+bool FileReplacement::syncFolder() {
+  const int synced = folderReadable_ ? fsync(folder_.get())
+                                     : traits::syncFileSystem(temporaryReader_.get());
+  if (synced == 0 || errno == EINVAL || errno == EROFS)
+    return true; // a folder that cannot be synced at all, such as a pseudo file system's
+  return fail(errno);
 }
 
 bool FileReplacement::openTemporaryToRead(InputFile &in) {
-  const int reader = temporaryReader_;
-  temporaryReader_ = -1;
-  return in.openDescriptor(reader);
+  return in.openDescriptor(temporaryReader_.release());
 }
 
 bool FileReplacement::cloneTemporary() {
-  return temporaryReader_ >= 0 && file_.isRegular() &&
-         traits::cloneInto(file_.descriptor(), temporaryReader_);
+  return temporaryReader_.isOpen() && file_.isRegular() &&
+         traits::cloneInto(file_.descriptor(), temporaryReader_.get());
 }
 
 void FileReplacement::release() {
-  const CancellationHeld held;
-  if (temporaryReader_ >= 0)
-    close(temporaryReader_);
-  if (folder_ >= 0)
-    close(folder_);
+  temporaryReader_.reset();
+  folder_.reset();
 }
 
 void FileReplacement::removeTemporary() {
-  if (temporaryReader_ >= 0)
-    close(temporaryReader_);
-  temporaryReader_ = -1;
-  unlinkat(folder_, temporary_, 0);
+  temporaryReader_.reset();
+  unlinkat(folder_.get(), temporary_, 0);
 }
 
 // Only the file this call created goes, not one put at its name since.
 void FileReplacement::removeCreatedTarget() {
   struct stat status;
-  if (fstatat(folder_, target_, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      static_cast<std::uint64_t>(status.st_dev) == device_ &&
-      static_cast<std::uint64_t>(status.st_ino) == inode_)
-    unlinkat(folder_, target_, 0);
+  if (fstatat(folder_.get(), target_, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      sameFile(identityOf(status), looked_))
+    unlinkat(folder_.get(), target_, 0);
 }
 
 } // namespace lexorn

@@ -171,45 +171,51 @@ struct MoveNames {
 bool FileReplacement::inspectAndStart(const char *path) {
   if (!keepName(path, std::strlen(path)))
     return false;
-  if (namesStreamOrDevice(path))
-    return startInPlace();
+  TargetFacts facts;
+  if (namesStreamOrDevice(path)) {
+    facts.kind = TargetFacts::Kind::other;
+    return startWay(chooseWriteWay(facts));
+  }
   // Opened for nothing but a look, and without following a reparse point, so
   // that a link and a device such as NUL or CON show what they are.
   const HANDLE handle = CreateFileA(
       path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND)
-      return startTemporary();
-    return startInPlace(); // which reports why the path cannot be opened
+    if (GetLastError() == ERROR_FILE_NOT_FOUND)
+      return startWay(chooseWriteWay(facts));
+    facts.kind = TargetFacts::Kind::other;
+    return startWay(chooseWriteWay(facts)); // which reports why the path cannot be opened
   }
   BY_HANDLE_FILE_INFORMATION information;
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
   const bool known = disk && GetFileInformationByHandle(handle, &information);
   CloseHandle(handle);
-  if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-    return fail(EISDIR);
-  // A reparse point (a symbolic link, a junction) is written through, and so
-  // is a file with a second hard link: a replacement would cut either off.
-  if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      information.nNumberOfLinks > 1)
-    return startInPlace();
-  const Identity identity = knownByAnotherName(path);
-  if (identity == Identity::unknown)
-    return fail(ENOMEM);
-  if (identity == Identity::another)
-    return startInPlace();
-  // The replacement must not get past a file the process may not write.
-  {
+  const DWORD attributes = known ? information.dwFileAttributes : 0;
+  if (!known)
+    facts.kind = TargetFacts::Kind::other;
+  else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    facts.kind = TargetFacts::Kind::link; // a symbolic link or a junction, written through
+  else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    facts.kind = TargetFacts::Kind::folder;
+  else
+    facts.kind = TargetFacts::Kind::regular;
+  if (facts.kind == TargetFacts::Kind::regular) {
+    facts.secondLink = information.nNumberOfLinks > 1;
+    const Identity identity = knownByAnotherName(path);
+    if (identity == Identity::unknown)
+      return fail(ENOMEM);
+    facts.knownElsewhere = identity == Identity::another;
+  }
+  const WriteWay way = chooseWriteWay(facts);
+  if (way == WriteWay::replace) {
+    // The replacement must not get past a file the process may not write.
     OutputFile probe;
     if (!probe.openExisting(path))
       return fail(probe.error());
     probe.close();
   }
-  targetExisted_ = true;
-  return startTemporary();
+  return startWay(way);
 }
 
 bool FileReplacement::createFile(const char *name, bool privately) {
@@ -260,17 +266,17 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     fail(ENOMEM);
     return Move::failed;
   }
-  if (!targetExisted_) {
+  if (way_ == WriteWay::create) {
+    // A name that was free at the look: what appeared there meanwhile is
+    // replaced where the system lets it be, and never written through.
     if (moveFile(names.temporary, names.target))
       return Move::moved;
     const DWORD error = GetLastError();
     fail(errnoForWindowsError(error));
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Move::targetKept
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Move::refused
                                                                             : Move::failed;
   }
   DWORD error = faults::replaceError();
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-    DeleteFileA(target_); // as the system does before it fails so
   if (error == 0) {
     if (ReplaceFileW(names.target, names.temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr))

@@ -3,19 +3,11 @@
 #include <cstdint>
 
 // What the POSIX file code asks of the system beyond POSIX itself: things
-// that Linux has (extended attributes, inode flags, the kernel's descriptor
-// folders, block reservation, early write-back, a move that never replaces)
-// and that other systems answer plainly.  All of them work on descriptors,
+// that Linux has (extended attributes, inode flags, block reservation, early
+// write-back, a move that never replaces, a sync of one file system) and
+// that other systems answer plainly.  All of them work on descriptors,
 // so that nothing here looks a path up again.
 namespace lexorn::traits {
-
-// The descriptor of this process that the entry `name` of the folder open as
-// `folder` stands for, when that folder is this process's or this thread's
-// descriptor folder in /proc; -1 otherwise.
-int ownDescriptorNamed(int folder, const char *name);
-// Whether the folder open as `folder` lies in the kernel's /proc, whose
-// links are no file's name.
-bool inKernelFolder(int folder);
 
 // Whether the file has extended attributes, and with them an ACL or a label.
 bool hasAttributes(int descriptor);
@@ -35,6 +27,8 @@ void startWriteBack(int descriptor, std::uint64_t start, std::uint64_t bytes);
 // Renames `from` to `to` within one folder only when `to` does not exist:
 // 0, or the errno (EEXIST when something stands at `to`).
 int moveWithoutReplacing(int folder, const char *from, const char *to);
+// Syncs the whole file system that holds the open file: 0, or -1 with errno.
+int syncFileSystem(int descriptor);
 // Replaces the first bytes of `to` with all of `from` by sharing its blocks
 // (a reflink), which needs no free space; false where the file system
 // cannot.

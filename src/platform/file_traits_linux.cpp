@@ -8,51 +8,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 namespace lexorn::traits {
-
-namespace {
-
-bool sameFolder(int folder, const char *path) {
-  struct stat open, named;
-  return fstat(folder, &open) == 0 && stat(path, &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
-
-// The number N of "N" followed by nothing, or -1.
-int numberIn(const char *text) {
-  if (*text < '0' || *text > '9')
-    return -1;
-  char *end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  return *end == '\0' && number <= 0x7fffffff ? static_cast<int>(number) : -1;
-}
-
-} // namespace
-
-bool inKernelFolder(int folder) {
-  struct statfs system;
-  return fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
-}
-
-// However the path was spelled (/dev/fd//3, /proc/self/./fd/3, a link to
-// either), the folder that was opened is the one to compare.
-int ownDescriptorNamed(int folder, const char *name) {
-  if (!inKernelFolder(folder))
-    return -1;
-  const int number = numberIn(name);
-  if (number < 0)
-    return -1;
-  return sameFolder(folder, "/proc/self/fd") || sameFolder(folder, "/proc/thread-self/fd") ? number
-                                                                                           : -1;
-}
 
 bool hasAttributes(int descriptor) { return flistxattr(descriptor, nullptr, 0) > 0; }
 
@@ -105,6 +67,8 @@ int moveWithoutReplacing(int folder, const char *from, const char *to) {
   unlinkat(folder, from, 0);
   return 0;
 }
+
+int syncFileSystem(int descriptor) { return syncfs(descriptor); }
 
 bool cloneInto(int to, int from) { return ioctl(to, FICLONE, from) == 0; }
 

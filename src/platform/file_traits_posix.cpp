@@ -8,8 +8,6 @@
 // The answers of a POSIX system that has none of Linux's extras.
 namespace lexorn::traits {
 
-int ownDescriptorNamed(int, const char *) { return -1; }
-bool inKernelFolder(int) { return false; }
 bool hasAttributes(int) { return false; }
 bool dropAttributes(int) { return true; }
 bool copyInodeFlags(int, int) { return true; }
@@ -20,6 +18,12 @@ int moveWithoutReplacing(int folder, const char *from, const char *to) {
   if (linkat(folder, from, folder, to, 0) != 0)
     return errno;
   unlinkat(folder, from, 0);
+  return 0;
+}
+
+// Without a sync of one file system, every file system.
+int syncFileSystem(int) {
+  ::sync();
   return 0;
 }
 
