@@ -9,6 +9,7 @@
 #include "lexorn.h"
 #include "platform/faults.h"
 #include "support/files.h"
+#include "support/sync_seam.h"
 #include "surface/word_list_instance.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -800,6 +803,283 @@ TEST_F(Replacement, FailedWriteInPlaceLeavesTheOldFile) {
   EXPECT_TRUE(readFile(path) == old) << "the old file is whole";
   EXPECT_EQ(identityOf(path).links, 2u);
   EXPECT_EQ(namesIn(dir.path()), (Names{"linked.ini", "second.ini"}));
+}
+
+
+// A kernel setting for the length of a test, put back as it was.
+class SysctlSetting {
+public:
+  SysctlSetting(const char *path, const char *value) : path_(path) {
+    before_ = readFile(path_);
+    std::ofstream(path_) << value;
+    set_ = readFile(path_) == std::string(value) + "\n";
+  }
+  ~SysctlSetting() { std::ofstream(path_) << before_; }
+  bool set() const { return set_; }
+
+private:
+  std::string path_, before_;
+  bool set_ = false;
+};
+
+// Runs `work` in a child as `user` (and the same group), keeping root as the
+// saved user, so that the child's own children may still become another
+// user.
+template <typename Work> int inChildAs(uid_t user, Work work) {
+  return inChild([&] {
+    if (setresgid(user, user, 0) != 0 || setresuid(user, user, 0) != 0)
+      return 100;
+    return work();
+  });
+}
+
+// Makes a symbolic link as `nobody`, from a process that is root or keeps
+// root as its saved user.
+bool linkAsNobody(const std::string &to, const std::string &at) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool ok = setresuid(0, 0, 0) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                    symlink(to.c_str(), at.c_str()) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A link that another user plants in a shared folder, leading to one of the
+// process's descriptors, is opened by the system as fopen() would open it: a
+// socket cannot be, and a host's own database behind a link of another user
+// in a sticky folder is refused.  Nothing reaches either.
+TEST_F(Replacement, PlantedLinkToADescriptorIsOpenedByTheSystem) {
+  LEXORN_REQUIRE_ROOT();
+  const std::string shared = dir.file("pub");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string planted = shared + "/report.ini";
+  for (const char *protection : {"0", "1"}) {
+    SCOPED_TRACE(std::string("fs.protected_symlinks=") + protection);
+    const SysctlSetting setting("/proc/sys/fs/protected_symlinks", protection);
+    ASSERT_TRUE(setting.set());
+    int client[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, client), 0);
+    unlink(planted.c_str());
+    ASSERT_TRUE(linkAsNobody("/proc/self/fd/" + std::to_string(client[0]), planted));
+    EXPECT_EQ(make(planted), -1) << "a socket cannot be opened by its path";
+    char byte = 0;
+    EXPECT_EQ(recv(client[1], &byte, 1, MSG_DONTWAIT), -1) << "the client read the list";
+    ::close(client[0]);
+    ::close(client[1]);
+  }
+
+  const SysctlSetting setting("/proc/sys/fs/protected_symlinks", "1");
+  ASSERT_TRUE(setting.set());
+  const std::string database = dir.file("private.ini");
+  writeFile(database, kOld);
+  ASSERT_EQ(chmod(database.c_str(), 0600), 0);
+  const int held = ::open(database.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  unlink(planted.c_str());
+  ASSERT_TRUE(linkAsNobody("/proc/self/fd/" + std::to_string(held), planted));
+  EXPECT_EQ(make(planted), -1);
+  ::close(held);
+  EXPECT_EQ(readFile(database), kOld);
+}
+
+// A thread cancelled as its write fails ends at its next cancellation point
+// after the call: the clean-up acts on no cancel, so the process goes on,
+// and the temporary file is gone.
+TEST_F(Replacement, CancelAsTheWriteFailsEndsOnlyTheThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer takes the unwind of a cancelled thread for a stack overflow";
+#endif
+  const std::string existing = dir.file("existing.ini"), linked = dir.file("linked.ini");
+  writeFile(existing, kOld);
+  writeFile(linked, kOld);
+  ASSERT_EQ(link(linked.c_str(), dir.file("second.ini").c_str()), 0);
+  for (const std::string &path : {dir.file("new.ini"), existing, linked}) {
+    SCOPED_TRACE(path);
+    static std::string target;
+    target = path;
+    const int result = inChild([] {
+      faults::plan().writesBeforeFailure = 0;
+      faults::plan().whenWriteFails = [] { pthread_cancel(pthread_self()); };
+      pthread_t thread;
+      pthread_create(
+          &thread, nullptr,
+          [](void *) -> void * {
+            const bool failed = ::makeLexorn(target.c_str(), "a") == -1;
+            pthread_testcancel();
+            static int notFailed = 0;
+            return failed ? nullptr : &notFailed;
+          },
+          nullptr);
+      void *result = nullptr;
+      pthread_join(thread, &result);
+      return result == PTHREAD_CANCELED ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "200: the process ended";
+    EXPECT_EQ(namesIn(dir.path()), (Names{"existing.ini", "linked.ini", "second.ini"}));
+  }
+  EXPECT_EQ(readFile(existing), kOld);
+  EXPECT_EQ(readFile(linked), kOld);
+}
+
+// What the old file's owner does to it while the new file is synced (a new
+// mode, a second link) is what it is after the call: the new file takes the
+// mode, and a file with a second link is written in place after all.
+TEST_F(Replacement, ChangesDuringTheSyncStay) {
+  const std::string path = dir.file("words.ini"), second = dir.file("second.ini");
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"chmod 600", [&] { chmod(path.c_str(), 0600); },
+       [&] { EXPECT_EQ(modeOf(path) & 07777, 0600u); }},
+      {"a second link", [&] { link(path.c_str(), second.c_str()); },
+       [&] { EXPECT_EQ(readFile(second), kNew); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(second.c_str());
+    writeFile(path, kOld);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const syncs::Watch watch;
+    bool changed = false;
+    syncs::hooks().beforeDataSync = [&](int) {
+      if (!changed)
+        c.change();
+      changed = true;
+      return 0;
+    };
+    EXPECT_EQ(make(path), 2);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(readFile(path), kNew);
+    c.check();
+  }
+}
+
+// The text goes straight into a target with a second link where its own
+// blocks hold it but a private copy beside it would not fit.
+TEST_F(Replacement, InPlaceWithoutRoomForAPrivateCopy) {
+  LEXORN_REQUIRE_ROOT();
+  const std::string disk = dir.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  const SmallDisk small(disk, "size=30m");
+  ASSERT_TRUE(small.mounted()) << std::strerror(errno);
+  const std::string path = disk + "/words.ini", second = disk + "/second.ini";
+  auto fill = [](char letter) {
+    ::clear();
+    const std::string tail(16, letter);
+    for (int i = 0; i < 700000; ++i)
+      ASSERT_EQ(::append((std::to_string(i) + tail).c_str()), 1);
+  };
+  fill('x');
+  ASSERT_EQ(::makeLexorn(path.c_str(), ""), 700000);
+  ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+  const std::string before = readFile(path);
+  ASSERT_GT(before.size(), std::size_t{20} << 20);
+  fill('y');
+  EXPECT_EQ(::makeLexorn(path.c_str(), ""), 700000) << "a second copy does not fit";
+  const std::string after = readFile(second);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.find('x'), std::string::npos);
+  EXPECT_EQ(namesIn(disk), (Names{"second.ini", "words.ini"}));
+}
+
+bool isFolder(int descriptor) {
+  struct stat status {};
+  return fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A folder sync that fails is a failure, though the new text is in place.
+TEST_F(Replacement, FailedFolderSyncIsReported) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "replaced" : "new");
+    const std::string path = dir.file("words.ini");
+    unlink(path.c_str());
+    if (existed)
+      writeFile(path, kOld);
+    const syncs::Watch watch;
+    syncs::hooks().beforeSync = [](int descriptor) { return isFolder(descriptor) ? EIO : 0; };
+    EXPECT_EQ(make(path), -1);
+    EXPECT_EQ(readFile(path), kNew) << "the move came before the folder's sync";
+    EXPECT_EQ(namesIn(dir.path()), Names{"words.ini"});
+  }
+}
+
+// A folder that its user may enter and write but not read cannot be opened
+// for a sync of its own: its file system is synced instead.
+TEST_F(Replacement, UnreadableFolderIsSyncedThroughItsFileSystem) {
+  LEXORN_REQUIRE_ROOT();
+  const std::string folder = dir.file("drop");
+  ASSERT_EQ(mkdir(folder.c_str(), 0333), 0);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string path = folder + "/words.ini";
+  EXPECT_EQ(inChild(
+                [&] {
+                  const syncs::Watch watch;
+                  return make(path) == 2 && syncs::hooks().fileSystemSyncs == 1 ? 0 : 1;
+                },
+                true),
+            0);
+  EXPECT_EQ(readFile(path), kNew);
+}
+
+// With the kernel's own default, fs.protected_symlinks=0, another user
+// plants a link at a name that was free at the look, as the new file is
+// synced.  The link is replaced where the folder lets the writer do so, and
+// the call fails where it does not; the file behind the link is never
+// written.
+TEST_F(Replacement, ANameThatAppearsIsNeverWrittenThrough) {
+  LEXORN_REQUIRE_ROOT();
+  const SysctlSetting setting("/proc/sys/fs/protected_symlinks", "0");
+  ASSERT_TRUE(setting.set());
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string victim = dir.file("victim.ini");
+  writeFile(victim, kOld);
+  ASSERT_EQ(chown(victim.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(victim.c_str(), 0666), 0);
+  struct Case {
+    const char *name;
+    mode_t folderMode;
+    uid_t writer;
+    long result;
+  };
+  const Case cases[] = {
+      {"a folder open to all: the link is replaced", 0777, 0, 2},
+      {"a sticky folder: the link stays, nothing is written", 01777, 12345, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    static std::string folder;
+    folder = dir.file(std::to_string(c.folderMode));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    static std::string victimPath;
+    victimPath = victim;
+    const long result = inChildAs(c.writer, [] {
+      const syncs::Watch watch;
+      bool planted = false;
+      syncs::hooks().beforeDataSync = [&](int) {
+        if (!planted)
+          planted = linkAsNobody(victimPath, folder + "/words.ini");
+        return 0;
+      };
+      const long written = ::makeLexorn((folder + "/words.ini").c_str(), "a");
+      return !planted ? 101 : written == 2 ? 2 : written == -1 ? 3 : 102;
+    });
+    EXPECT_EQ(result, c.result == 2 ? 2 : 3);
+    EXPECT_EQ(readFile(victim), kOld) << "written through the planted link";
+    struct stat status {};
+    ASSERT_EQ(lstat((folder + "/words.ini").c_str(), &status), 0);
+    EXPECT_EQ(S_ISREG(status.st_mode), c.result == 2);
+    EXPECT_EQ(namesIn(folder), Names{"words.ini"});
+  }
 }
 
 } // namespace

@@ -19,6 +19,9 @@ struct Plan {
   long readsBeforeFailure = -1;
   // The same for writes of an output file.
   long writesBeforeFailure = -1;
+  // Called as a planned write fails, on the writing thread: what a test
+  // makes happen at that moment (a cancel, say).
+  void (*whenWriteFails)() = nullptr;
   bool failClose = false;
   // A system error that the replacing move of a file reports instead of
   // moving it (Windows); 0: none.

@@ -27,7 +27,13 @@ bool countDown(long &left) {
 
 bool readFails() { return countDown(plan().readsBeforeFailure); }
 
-bool writeFails() { return countDown(plan().writesBeforeFailure); }
+bool writeFails() {
+  if (!countDown(plan().writesBeforeFailure))
+    return false;
+  if (plan().whenWriteFails != nullptr)
+    plan().whenWriteFails();
+  return true;
+}
 
 bool closeFails() { return plan().failClose; }
 
