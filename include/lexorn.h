@@ -23,10 +23,14 @@
  *    alone, and a call made while another runs waits (asleep, not spinning)
  *    until that one returns.  Each call still runs on the caller's thread;
  *    the library starts no thread of its own, and every call works on a
- *    thread with a 64 KiB stack.
+ *    thread with a 64 KiB stack.  A call made on a thread that is already
+ *    inside one (from a signal handler that interrupted it) does not wait
+ *    for itself: it returns at once, touching nothing, with the results
+ *    listed below for a closed library.
  *  - A thread cancelled inside a call (pthread_cancel at a point where the
  *    call waits for a file, as fopen() would be cancelled) ends there; the
- *    lock is released and the list is as it was before the call.
+ *    lock is released and the list is as it was before the call.  A cancel
+ *    that arrives as a call fails is acted on after the call has returned.
  *  - When the process ends or the library is unloaded, the library closes:
  *    every call made after that (from a host's atexit handler, say) returns
  *    at once, touching nothing: append() and appendFromFile() return 0,
@@ -34,9 +38,15 @@
  *    The list is freed if no other thread's call is running, or if the one
  *    running ends within two seconds; otherwise, and when a signal handler
  *    ends the process during a call on its own thread, the list is left to
- *    the system.  A fork() waits for a running call while it computes; if
- *    the call waits in the system for a file (a FIFO's reader, say), the
- *    fork goes on and the child's library is closed the same way.
+ *    the system.  Unloading the library (dlclose, FreeLibrary) while another
+ *    thread's call runs is the host's error, as it is for any library: the
+ *    unload waits up to two seconds for the call, and a call still running
+ *    then goes on in code that is no longer there, which ends the process.
+ *  - fork() never waits for the library.  When no call runs at the moment
+ *    of the fork, the child's library has the whole list and works as the
+ *    parent's does; when a call runs on any thread (a sort, a write, a wait
+ *    for a FIFO), the child's library is closed as above, since the child
+ *    has a copy of a list that was being changed.
  *    On Windows, ExitProcess ends the other threads before the library
  *    hears of it: a call they were making stops where it was (see
  *    makeLexorn for what that leaves).
@@ -170,11 +180,15 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * target, created exclusively under the name ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp"
  * (NAME: the target's name, X: random), which takes the target's place in
  * one step once every byte is written, synced to the disk and the file
- * closed; the folder is synced after the move.  A reader sees the old file
+ * closed; the folder is synced after the move (on Linux, where the caller
+ * may not read the folder, the file system that holds it is synced instead;
+ * on other POSIX systems every file system is).  When that sync fails, the
+ * call returns -1 although the target already holds the new text.  A reader sees the old file
  * or the whole new one.  While it is written, the new file of an existing
  * target is open to its owner only (on Windows it has the old file's access
- * rights); just before the move it gets the old file's group, mode and
- * inode flags as they are then, and loses any ACL its folder handed down
+ * rights); just before the move, after the sync, it gets the old file's
+ * group, mode and inode flags as they are then (a chmod made during the
+ * sync is kept), and loses any ACL its folder handed down
  * (on Windows the move gives it the old file's attributes and access
  * rights).  A new target gets what fopen() gives.  This is the way for a
  * plain file with one name, owned by the caller, with no extended
@@ -189,7 +203,7 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  *   - the file has a second hard link, another owner than the caller (also
  *     for root), a group the caller may not give, extended attributes (an
  *     ACL, a label), or inode flags a new file cannot get, when the call
- *     begins or by the time the text is complete;
+ *     begins or by the time the text is complete and synced;
  *   - its folder takes no new file, no inode or quota is left for one, or
  *     the temporary name would be too long;
  *   - the move is refused (a sticky folder such as /tmp and another user's
@@ -206,20 +220,32 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * beside the target, where the folder takes one, and the target then takes
  * it (sharing its blocks where the file system can, as btrfs and XFS do,
  * else by a copy), so that a failing write shows before the target is
- * touched.  What a failed in-place write may still leave is a mix of the old
- * and new texts: where the folder takes no private file, after an I/O error
- * part-way, or a full disk on a file system that cannot reserve ahead (btrfs;
- * POSIX systems other than Linux); and after the private file is written,
+ * touched.  Where that private file does not fit (a full disk, a quota)
+ * but the target's own blocks hold the text, the target is written directly,
+ * as fopen() would write it.  What a failed in-place write may still leave
+ * is a mix of the old and new texts, never longer than the longer of the
+ * two: where the text went to the target directly, after an I/O error
+ * part-way, or a full disk on a file system that cannot reserve ahead
+ * (POSIX systems other than Linux); and after the private file is written,
  * when the copy into the target fails part-way (a copy-on-write file system
  * without room for both copies, an I/O error).
  *
- * A path that names a descriptor of the process (/dev/stdout, /dev/stderr,
- * /dev/fd/N, /proc/self/fd/N, however spelled, or a link to one) is that
- * descriptor: the text is written at its offset, or at the end for one
- * opened for appending, and nothing is truncated or replaced.  Devices and
- * FIFOs (/dev/null, NUL) are opened and written as fopen(path, "wb") would,
- * and a FIFO's open waits for a reader as fopen() does.  An empty path fails
- * at once.
+ * A name that was free when the call looked is written only as a new file:
+ * if something appears there meanwhile (a file, or a link that another user
+ * plants), the new file replaces it where the folder lets the caller
+ * replace it, and otherwise the call fails with -1 and leaves it as it is;
+ * nothing is ever written through a link that appeared.
+ *
+ * A path whose spelling names a descriptor of the process (/dev/stdout,
+ * /dev/stderr, /dev/fd/N, /proc/self/fd/N, with repeated slashes, "." or
+ * "..") is opened by the system, as by fopen(), with all of its checks: a
+ * socket cannot be opened, a file the caller may not write is refused.
+ * Where it leads to the descriptor's own file, the text is written at the
+ * descriptor's offset, or at the end for one opened for appending, and
+ * nothing is truncated or replaced.  A link to such a path is an ordinary
+ * path, opened and written as fopen() would.  Devices and FIFOs (/dev/null,
+ * NUL) are opened and written as fopen(path, "wb") would, and a FIFO's open
+ * waits for a reader as fopen() does.  An empty path fails at once.
  *
  * After a power loss or a system crash, a replaced target holds the old
  * file or the whole new one; a target written in place holds the new text
