@@ -23,6 +23,14 @@
 // process, their runs alternating, so that what varies from one process to
 // the next falls on both; prints "pair" and the two trimmed means.
 //
+//   lexorn_timing_host --append-pair LIBRARY OTHER WORDFILE RUNS
+//
+// Every line of WORDFILE through append(), one call each, in two builds of
+// the library loaded side by side, their runs alternating; prints
+// "append-pair" and the two medians in nanoseconds per call; then the same
+// for sort() on the empty list, which does nothing but enter and leave:
+// "call-pair", the price of the lock alone.
+//
 //   lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS
 //
 // Loads WORDFILE, sorts it, drops its repeats, appends MOREFILE and sorts
@@ -210,9 +218,78 @@ bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs)
   return ok;
 }
 
+// --append-pair: each run appends every line in both libraries, which of
+// them first alternating, each from a list just cleared.
+bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
+  std::FILE *in = std::fopen(words, "rb");
+  if (in == nullptr)
+    return false;
+  std::string text;
+  char block[1 << 16];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) != 0;)
+    text.append(block, got);
+  std::fclose(in);
+  std::vector<const char *> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    text[end] = '\0';
+    lines.push_back(text.data() + at);
+    at = end + 1;
+  }
+  std::vector<double> times[2];
+  const Loaded *libraries[2] = {&a, &b};
+  bool ok = !lines.empty();
+  for (int run = 0; run < runs && ok; ++run) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int k = (turn + run) % 2;
+      const Loaded &f = *libraries[k];
+      ok = f.clear() == 1 && ok;
+      std::int32_t all = 1;
+      times[k].push_back(timeOf([&] {
+        for (const char *line : lines)
+          all &= f.append(line);
+      }));
+      ok = all == 1 && ok;
+    }
+  }
+  a.clear();
+  b.clear();
+  const double perCall = 1e9 / static_cast<double>(lines.size());
+  if (ok)
+    std::printf("append-pair %.2f %.2f\n", median(times[0]) * perCall, median(times[1]) * perCall);
+  std::vector<double> calls[2];
+  constexpr int kCalls = 10000000;
+  for (int run = 0; run < runs && ok; ++run) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int k = (turn + run) % 2;
+      const Loaded &f = *libraries[k];
+      std::int32_t all = 1;
+      calls[k].push_back(timeOf([&] {
+        for (int i = 0; i < kCalls; ++i)
+          all &= f.sort();
+      }));
+      ok = all == 1 && ok;
+    }
+  }
+  if (ok)
+    std::printf("call-pair %.2f %.2f\n", median(calls[0]) * 1e9 / kCalls,
+                median(calls[1]) * 1e9 / kCalls);
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 6 && std::string(argv[1]) == "--append-pair") {
+    Loaded a, b;
+    if (!a.load(argv[2]) || !b.load(argv[3])) {
+      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
+      return 1;
+    }
+    return timeAppendPair(a, b, argv[4], std::max(1, std::atoi(argv[5]))) ? 0 : 1;
+  }
   if (argc == 6 && std::string(argv[1]) == "--sort-pair") {
     Loaded a, b;
     if (!a.load(argv[2]) || !b.load(argv[3])) {

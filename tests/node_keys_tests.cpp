@@ -1,7 +1,9 @@
+#include "wordlist/byte_search.h"
 #include "wordlist/node_keys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -34,6 +36,26 @@ TEST(FirstMismatch, AgreesWithAByteLoop) {
                     firstMismatchByBytes(a, b, from, limit))
               << "limit " << limit << ", from " << from << ", at " << at;
         }
+      }
+    }
+  }
+}
+
+// Every size up to 40 bytes (the sixteen-byte step, the two loads of eight
+// or of four, the byte loop), the wanted byte at every place, a second one
+// after it, and the bytes beside the buffer that must not count.
+TEST(FindByte, AgreesWithAByteLoop) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string buffer(size + 2, '\n'); // the wanted byte just outside on both sides
+    char *begin = &buffer[1];
+    std::fill(begin, begin + size, 'a');
+    EXPECT_EQ(findByte(begin, size, '\n'), nullptr) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const std::size_t second : {at, size - 1}) {
+        std::fill(begin, begin + size, '\x8a'); // differs from '\n' in one bit
+        begin[at] = '\n';
+        begin[second] = '\n';
+        EXPECT_EQ(findByte(begin, size, '\n'), begin + at) << size << " " << at;
       }
     }
   }

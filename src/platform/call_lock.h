@@ -103,7 +103,7 @@ private:
   // is closed, in one int, so that one atomic operation both takes the lock
   // and learns that it is open.
   enum Bits : int { taken = 1, waitedFor = 2, heldBits = 3, closedBit = 4 };
-  static std::atomic<int> state;
+  alignas(64) static std::atomic<int> state;
   // Waits for the lock until `deadline` (monotonic nanoseconds; negative:
   // without end); false when it passes, or when the lock is closed and
   // `evenClosed` is not set.

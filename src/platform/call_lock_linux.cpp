@@ -9,7 +9,7 @@
 namespace lexorn {
 
 // Statically initialised: nothing to create at load or to destroy at unload.
-std::atomic<int> CallLock::state{0};
+alignas(64) std::atomic<int> CallLock::state{0};
 
 namespace {
 static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is one int");

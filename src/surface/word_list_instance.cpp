@@ -6,13 +6,11 @@
 
 namespace lexorn {
 
+alignas(64) alignas(WordList) unsigned char wordListStorage[sizeof(WordList)];
+
 namespace {
 
 bool ending = false;
-
-// Storage whose object the C++ runtime does not destroy by itself: the
-// owner below decides when it may go.
-alignas(WordList) unsigned char storage[sizeof(WordList)];
 
 // At unload and at the end of the process the lock closes first, so that a
 // call still to come (from a host's own exit handler, say) returns at once.
@@ -20,7 +18,7 @@ alignas(WordList) unsigned char storage[sizeof(WordList)];
 // or one this thread was in when a signal handler ended the process, keeps
 // it, and the system takes it back with the process.
 struct ListOwner {
-  ListOwner() { new (storage) WordList(); }
+  ListOwner() { new (wordListStorage) WordList(); }
   ~ListOwner() {
     CallLock::close();
     if (ending || !CallLock::takeForTheEnd())
@@ -31,8 +29,6 @@ struct ListOwner {
 } owner;
 
 } // namespace
-
-WordList &wordList() { return *std::launder(reinterpret_cast<WordList *>(storage)); }
 
 void processIsEnding() {
   ending = true;

@@ -31,4 +31,15 @@ inline unsigned trailingZeros(std::uint32_t bits) {
 #endif
 }
 
+inline unsigned trailingZeros(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#else
+  unsigned zeros = 0;
+  for (; (bits & 1) == 0; bits >>= 1)
+    ++zeros;
+  return zeros;
+#endif
+}
+
 } // namespace lexorn

@@ -15,6 +15,55 @@
 
 namespace lexorn {
 
+namespace byte_search {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// The lanes of `word` that hold `lanes`' byte, as their high bits; exact up
+// to the first such lane, which is all a search needs.
+inline std::uint64_t matches(std::uint64_t word, std::uint64_t lanes) {
+  word ^= lanes;
+  return (word - kOnes) & ~word & kHighs;
+}
+
+inline std::uint64_t load(const char *at, std::size_t bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, bytes);
+  return word;
+}
+
+// The first `byte` in a stretch of `bytes` (eight or four) to `2 * bytes`
+// bytes, from a load at its start and one at its end.
+// Fewer than sixteen bytes, such as a whole word of a list: two loads that
+// may overlap, of eight bytes or of four, instead of a loop byte by byte.
+template <std::size_t bytes>
+inline const char *findInTwoLoads(const char *at, std::size_t size, std::uint64_t lanes) {
+  constexpr std::uint64_t mask = bytes == 8 ? ~0ull : 0xffffffffull;
+  if (const std::uint64_t first = matches(load(at, bytes), lanes) & mask)
+    return at + trailingZeros(first) / 8;
+  const char *last = at + size - bytes;
+  if (const std::uint64_t second = matches(load(last, bytes), lanes) & mask)
+    return last + trailingZeros(second) / 8;
+  return nullptr;
+}
+
+inline const char *findInShort(const char *at, std::size_t size, char byte) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const std::uint64_t lanes = kOnes * static_cast<unsigned char>(byte);
+  if (size >= 8)
+    return findInTwoLoads<8>(at, size, lanes);
+  if (size >= 4)
+    return findInTwoLoads<4>(at, size, lanes);
+#endif
+  for (const char *end = at + size; at < end; ++at)
+    if (*at == byte)
+      return at;
+  return nullptr;
+}
+
+} // namespace byte_search
+
 // A pointer to the first `byte` in [begin, begin + size), or null.
 inline const char *findByte(const char *begin, std::size_t size, char byte) {
   const char *at = begin;
@@ -28,21 +77,12 @@ inline const char *findByte(const char *begin, std::size_t size, char byte) {
       return at + trailingZeros(hits);
   }
 #else
-  // A word with a zero byte where the word XOR the wanted byte in every lane
-  // has one.
-  const std::uint64_t lanes = 0x0101010101010101ull * static_cast<unsigned char>(byte);
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    word ^= lanes;
-    if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0)
+  const std::uint64_t lanes = byte_search::kOnes * static_cast<unsigned char>(byte);
+  for (; end - at >= 16; at += 8)
+    if (byte_search::matches(byte_search::load(at, 8), lanes) != 0)
       break;
-  }
 #endif
-  for (; at < end; ++at)
-    if (*at == byte)
-      return at;
-  return nullptr;
+  return byte_search::findInShort(at, static_cast<std::size_t>(end - at), byte);
 }
 
 inline char *findByte(char *begin, std::size_t size, char byte) {
