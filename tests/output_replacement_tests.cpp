@@ -25,11 +25,11 @@
 #include <linux/fs.h>
 #include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -804,7 +804,6 @@ TEST_F(Replacement, FailedWriteInPlaceLeavesTheOldFile) {
   EXPECT_EQ(identityOf(path).links, 2u);
   EXPECT_EQ(namesIn(dir.path()), (Names{"linked.ini", "second.ini"}));
 }
-
 
 // A kernel setting for the length of a test, put back as it was.
 class SysctlSetting {

@@ -199,8 +199,8 @@ public:
   explicit FrozenFileSystem(const std::string &where)
       : image_(where + "/fs.img"), mount_(where + "/mnt") {
     mounted_ = run("truncate -s 64M " + image_ + " && mkfs.ext4 -q -F " + image_ +
-                   " >/dev/null 2>&1 && mkdir -p " + mount_ + " && mount -o loop " + image_ +
-                   " " + mount_);
+                   " >/dev/null 2>&1 && mkdir -p " + mount_ + " && mount -o loop " + image_ + " " +
+                   mount_);
   }
   ~FrozenFileSystem() {
     thaw();

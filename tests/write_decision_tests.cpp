@@ -21,16 +21,16 @@ TEST(WriteDecision, WayFollowsTheFacts) {
   const Case cases[] = {
       {"nothing there", {Kind::missing, false, false, false, false}, WriteWay::create},
       {"a folder", {Kind::folder, false, false, false, false}, WriteWay::refuseFolder},
-      {"a plain file of this process", {Kind::regular, false, false, false, false},
+      {"a plain file of this process",
+       {Kind::regular, false, false, false, false},
        WriteWay::replace},
       {"a second hard link", {Kind::regular, true, false, false, false}, WriteWay::inPlace},
       {"another owner or group", {Kind::regular, false, true, false, false}, WriteWay::inPlace},
-      {"attributes, an ACL, streams", {Kind::regular, false, false, true, false},
+      {"attributes, an ACL, streams",
+       {Kind::regular, false, false, true, false},
        WriteWay::inPlace},
-      {"reached under another name", {Kind::regular, false, false, false, true},
-       WriteWay::inPlace},
-      {"a symbolic link or junction", {Kind::link, false, false, false, false},
-       WriteWay::inPlace},
+      {"reached under another name", {Kind::regular, false, false, false, true}, WriteWay::inPlace},
+      {"a symbolic link or junction", {Kind::link, false, false, false, false}, WriteWay::inPlace},
       {"a device, FIFO or stream", {Kind::other, false, false, false, false}, WriteWay::inPlace},
   };
   for (const Case &c : cases)

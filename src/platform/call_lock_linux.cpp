@@ -92,6 +92,8 @@ bool CallLock::tryTake() noexcept {
 
 void CallLock::freeInChild() noexcept { state.store(0, std::memory_order_relaxed); }
 
-void CallLock::closeInChild() noexcept { state.store(closedBit | taken, std::memory_order_relaxed); }
+void CallLock::closeInChild() noexcept {
+  state.store(closedBit | taken, std::memory_order_relaxed);
+}
 
 } // namespace lexorn

@@ -21,11 +21,17 @@ public:
   bool isOpen() const { return number_ >= 0; }
   // Closes what is held and holds `number` instead.
   void reset(int number = -1) {
-    if (number_ >= 0) {
-      const CancellationHeld held;
-      ::close(number_);
-    }
+    close();
     number_ = number;
+  }
+  // Closes it now; false, with errno set, when the system reports that it
+  // could not keep what was written.
+  bool close() {
+    const int number = release();
+    if (number < 0)
+      return true;
+    const CancellationHeld held;
+    return ::close(number) == 0;
   }
   // Hands the descriptor over, no longer held here.
   int release() {

@@ -149,7 +149,7 @@ private:
   bool folderReadable_ = false; // open for reading, and so for a sync
   OutputFile held_;             // the existing target, open since it was looked up
   Descriptor temporaryReader_;  // the temporary file, for reading it back
-  FileIdentity looked_;          // the target as it was decided on
+  FileIdentity looked_;         // the target as it was decided on
 #endif
 };
 

@@ -275,8 +275,8 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
 // The new name on the disk too.  A folder open for search only cannot be
 // synced by itself: the file system that holds it is, through the new file.
 bool FileReplacement::syncFolder() {
-  const int synced = folderReadable_ ? fsync(folder_.get())
-                                     : traits::syncFileSystem(temporaryReader_.get());
+  const int synced =
+      folderReadable_ ? fsync(folder_.get()) : traits::syncFileSystem(temporaryReader_.get());
   if (synced == 0 || errno == EINVAL || errno == EROFS)
     return true; // a folder that cannot be synced at all, such as a pseudo file system's
   return fail(errno);

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include "descriptor.h"
+
 #include <unistd.h>
 #endif
 
@@ -54,8 +56,7 @@ bool InputFile::openDescriptor(int descriptor) {
   if (descriptor < 0 || lseek(descriptor, 0, SEEK_SET) != 0 ||
       (file_ = fdopen(descriptor, "rb")) == nullptr) {
     error_ = descriptor < 0 ? EBADF : errno;
-    if (descriptor >= 0)
-      ::close(descriptor);
+    Descriptor(descriptor).close();
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);

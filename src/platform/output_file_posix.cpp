@@ -1,6 +1,6 @@
 #include "output_file.h"
 
-#include "cancellation_held.h"
+#include "descriptor.h"
 #include "file_traits.h"
 
 #include <cerrno>
@@ -116,9 +116,6 @@ bool OutputFile::sync() {
   return true;
 }
 
-bool OutputFile::closeDescriptor(int descriptor) {
-  const CancellationHeld held;
-  return ::close(descriptor) == 0;
-}
+bool OutputFile::closeDescriptor(int descriptor) { return Descriptor(descriptor).close(); }
 
 } // namespace lexorn

@@ -19,21 +19,14 @@ inline unsigned leadingZeros(std::uint64_t bits) {
 #endif
 }
 
-// The lowest set bit's place; `bits` is not zero.
-inline unsigned trailingZeros(std::uint32_t bits) {
+// The lowest set bit's place; `bits` (32 or 64 bits wide) is not zero.
+template <typename Bits> inline unsigned trailingZeros(Bits bits) {
+  static_assert(sizeof(Bits) == 4 || sizeof(Bits) == 8, "a 32-bit or a 64-bit word");
 #if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctz(bits));
-#else
-  unsigned zeros = 0;
-  for (; (bits & 1) == 0; bits >>= 1)
-    ++zeros;
-  return zeros;
-#endif
-}
-
-inline unsigned trailingZeros(std::uint64_t bits) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctzll(bits));
+  if constexpr (sizeof(Bits) == 4)
+    return static_cast<unsigned>(__builtin_ctz(bits));
+  else
+    return static_cast<unsigned>(__builtin_ctzll(bits));
 #else
   unsigned zeros = 0;
   for (; (bits & 1) == 0; bits >>= 1)
