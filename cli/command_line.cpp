@@ -1,11 +1,13 @@
 #include "command_line.h"
 
+#include <cstring>
+
 namespace lexorn::cli {
 
 const char kUsage[] = R"(Usage: lexorn [OPTION]... [WORDFILE]... -o FILE...
 Build INI word files from word lists.
 
-Input, loaded in the order given:
+Input, loaded in the order given; with no WORDFILE and no -e, standard input:
   WORDFILE              append every non-empty line of a word file;
                         - reads standard input
   -e, --entry=TEXT      append TEXT as one entry, exactly as given
@@ -33,6 +35,11 @@ Messages, all on standard error:
 
   -h, --help            show this help and exit
   -V, --version         show the version and exit
+  --                    end of the options: every argument after it is a
+                        WORDFILE
+
+A long option may be shortened to any beginning that names only it
+(--verb for --verbose).
 
 When an input cannot be read, no output is written or touched, unless
 --keep-going is given.  An output for which no entry is selected is
@@ -52,21 +59,48 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {'e', "entry"}, {'p', "prefix"}, {'P', "prefixes"}, {'o', "output"}};
 
+// Whether `text` is one character of UTF-8 written in more bytes than one,
+// as a range end typed on a UTF-8 terminal is.
+bool isOneWideCharacter(const std::string &text) {
+  if (text.size() < 2 || text.size() > 4)
+    return false;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (expected != text.size())
+    return false;
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+      return false;
+  return true;
+}
+
 // The prefixes of a -P set: comma-separated items, each a prefix, or X-Y for
-// every byte from X to Y.  False for a range that runs backwards.
-bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes) {
+// every byte from X to Y.  False, with the reason, for a range that runs
+// backwards or whose end is a character of more than one byte.
+bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes,
+                    std::string &error) {
   std::size_t at = 0;
   for (;;) {
     const std::size_t comma = set.find(',', at);
     const std::string item =
         set.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    const std::size_t dash = item.find('-', 1);
     if (item.size() == 3 && item[1] == '-') {
       const auto first = static_cast<unsigned char>(item[0]);
       const auto last = static_cast<unsigned char>(item[2]);
-      if (first > last)
+      if (first > last) {
+        error = "a range in '" + set + "' runs backwards";
         return false;
+      }
       for (unsigned byte = first; byte <= last; ++byte)
         prefixes.push_back(std::string(1, static_cast<char>(byte)));
+    } else if (dash != std::string::npos && dash + 1 < item.size() &&
+               (isOneWideCharacter(item.substr(0, dash)) ||
+                isOneWideCharacter(item.substr(dash + 1)))) {
+      error = "a range in '" + set +
+              "' ends in a character of more than one byte; "
+              "ranges are of single bytes";
+      return false;
     } else {
       prefixes.push_back(item);
     }
@@ -75,6 +109,32 @@ bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes) 
     at = comma + 1;
   }
 }
+
+// A byte that no file name on this system may hold, or 0.
+char byteNoFileNameHolds(const std::string &text) {
+  for (const char byte : text) {
+#if defined(_WIN32)
+    if (static_cast<unsigned char>(byte) < 32 || std::strchr("<>:\"/\\|?*", byte) != nullptr)
+      return byte;
+#else
+    if (byte == '/')
+      return byte;
+#endif
+  }
+  return 0;
+}
+
+// Every {} in `name`, each standing for `prefix`.
+std::string withPrefix(const std::string &name, const std::string &prefix) {
+  std::string result;
+  std::size_t at = 0;
+  for (std::size_t slot; (slot = name.find("{}", at)) != std::string::npos; at = slot + 2)
+    result += name.substr(at, slot - at) + prefix;
+  return result + name.substr(at);
+}
+
+constexpr const char *kFlagOptions[] = {"sort",    "unique",     "help",   "quiet",
+                                        "verbose", "keep-going", "version"};
 
 class Parser {
 public:
@@ -107,13 +167,50 @@ public:
       error = "no output given (use -o FILE)";
       return false;
     }
+    // As sort(1) does: with nothing to read named, standard input is read.
+    if (result_.inputs.empty())
+      result_.inputs.push_back({Input::standardInput, "-"});
     return true;
   }
 
 private:
+  // The long option that `name` spells or begins, as getopt_long() takes
+  // it: an exact name, or a beginning that only one name has.
+  static bool fullName(const std::string &name, std::string &full, std::string &error) {
+    std::vector<std::string> candidates;
+    auto consider = [&](const char *option) {
+      if (name == option) {
+        candidates.assign(1, option);
+        return true;
+      }
+      if (std::string(option).compare(0, name.size(), name) == 0)
+        candidates.push_back(option);
+      return false;
+    };
+    bool exact = false;
+    for (const ValueOption &option : kValueOptions)
+      exact = exact || consider(option.longName);
+    for (const char *option : kFlagOptions)
+      exact = exact || consider(option);
+    if (candidates.size() == 1 && !name.empty()) {
+      full = candidates[0];
+      return true;
+    }
+    if (candidates.empty() || name.empty()) {
+      error = "unknown option '--" + name + "'";
+    } else {
+      error = "option '--" + name + "' is ambiguous; possibilities:";
+      for (const std::string &candidate : candidates)
+        error += " '--" + candidate + "'";
+    }
+    return false;
+  }
+
   bool parseLong(const std::string &body, std::string &error) {
     const std::size_t equals = body.find('=');
-    const std::string name = body.substr(0, equals);
+    std::string name;
+    if (!fullName(body.substr(0, equals), name, error))
+      return false;
     for (const ValueOption &option : kValueOptions) {
       if (name != option.longName)
         continue;
@@ -125,24 +222,17 @@ private:
       error = "option '--" + name + "' takes no value";
       return false;
     }
-    if (name == "sort")
-      return flag('s');
-    if (name == "unique")
-      return flag('u');
-    if (name == "help")
-      return flag('h');
-    if (name == "quiet")
-      return flag('q');
-    if (name == "verbose")
-      return flag('v');
     if (name == "keep-going") {
       result_.keepGoing = true;
       return true;
     }
-    if (name == "version")
-      return flag('V');
-    error = "unknown option '--" + name + "'";
-    return false;
+    const char shortName = name == "sort"      ? 's'
+                           : name == "unique"  ? 'u'
+                           : name == "help"    ? 'h'
+                           : name == "quiet"   ? 'q'
+                           : name == "verbose" ? 'v'
+                                               : 'V';
+    return flag(shortName);
   }
 
   // -su, -o FILE, -oFILE, -sufile.ini
@@ -185,10 +275,8 @@ private:
       prefix_ = value;
     } else if (name == 'P') {
       prefixes_.clear();
-      if (!parsePrefixSet(value, prefixes_)) {
-        error = "a range in '" + value + "' runs backwards";
+      if (!parsePrefixSet(value, prefixes_, error))
         return false;
-      }
     } else if (prefixes_.empty()) {
       result_.outputs.push_back({value, prefix_});
     } else {
@@ -197,9 +285,14 @@ private:
         error = "with --prefixes, the output '" + value + "' needs {} in its name";
         return false;
       }
-      for (const std::string &prefix : prefixes_)
-        result_.outputs.push_back(
-            {value.substr(0, slot) + prefix + value.substr(slot + 2), prefix});
+      for (const std::string &prefix : prefixes_) {
+        if (const char byte = byteNoFileNameHolds(prefix)) {
+          error = "the prefix '" + prefix + "' cannot stand for {} in '" + value +
+                  "': no file name holds '" + std::string(1, byte) + "'";
+          return false;
+        }
+        result_.outputs.push_back({withPrefix(value, prefix), prefix});
+      }
     }
     return true;
   }

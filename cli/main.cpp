@@ -8,8 +8,8 @@
 
 #include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
-#include "wordlist/wordfile/word_file_loader.h"
 #include "wordlist/word_list.h"
+#include "wordlist/wordfile/word_file_loader.h"
 
 #include <cerrno>
 #include <chrono>

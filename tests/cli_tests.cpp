@@ -244,6 +244,47 @@ const CliCase kCliCases[] = {
      "lexorn: cannot read word file '-e': No such file or directory\n"
      "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n",
      {}},
+    {"AbbreviatedLongOptions",
+     {"--so", "--un", "--ent=b", "--entry", "a", "-e", "b", "--out=o.ini"},
+     0,
+     "",
+     "o.ini: 2 entries\n",
+     {{"o.ini", "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n"}}},
+    {"AmbiguousLongOption",
+     {"--ver", "-e", "x", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n") +
+         kUsageLine,
+     {}},
+    {"UnknownLongOptionWithAValue",
+     {"--outfile=o.ini", "-e", "x"},
+     2,
+     "",
+     std::string("lexorn: unknown option '--outfile'\n") + kUsageLine,
+     {}},
+    {"EveryPlaceholderTakesThePrefix",
+     {"-e", "ab", "-e", "b", "-P", "a,b", "-o", "{}-{}.ini"},
+     0,
+     "",
+     "a-a.ini: 1 entry\nb-b.ini: 1 entry\n",
+     {{"a-a.ini", "[word]\r\n0=\"ab\"\r\n"}, {"b-b.ini", "[word]\r\n0=\"b\"\r\n"}}},
+    {"PrefixThatNoFileNameHolds",
+     {"-e", "x", "-P", "a,/", "-o", "{}.ini"},
+     2,
+     "",
+     std::string("lexorn: the prefix '/' cannot stand for {} in '{}.ini': no file name holds "
+                 "'/'\n") +
+         kUsageLine,
+     {}},
+    {"RangeEndOfMoreThanOneByte",
+     {"-e", "x", "-P", "a-\xc3\xa9", "-o", "{}.ini"},
+     2,
+     "",
+     std::string("lexorn: a range in 'a-\xc3\xa9' ends in a character of more than one byte; "
+                 "ranges are of single bytes\n") +
+         kUsageLine,
+     {}},
     {"NoOutput",
      {"fruit.txt"},
      2,
@@ -325,9 +366,10 @@ TEST(Cli, HelpDescribesEveryOption) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("Usage: lexorn [OPTION]...", 0), 0u) << run.out;
   for (const char *option :
-       {"--entry",   "--sort",       "--unique", "--prefix",  "--prefixes", "--output", "--quiet",
-        "--verbose", "--keep-going", "--help",   "--version", "-e,",        "-s,",      "-u,",
-        "-p,",       "-P,",          "-o,",      "-q,",       "-v,",        "-h,",      "-V,"})
+       {"--entry", "--sort",    "--unique",     "--prefix", "--prefixes", "--output",
+        "--quiet", "--verbose", "--keep-going", "--help",   "--version",  "-e,",
+        "-s,",     "-u,",       "-p,",          "-P,",      "-o,",        "-q,",
+        "-v,",     "-h,",       "-V,",          "\n  --  "})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -358,7 +400,8 @@ TEST(Cli, ManualPageMatchesHelp) {
     return found;
   };
   EXPECT_EQ(longOptions(help), longOptions(unescaped));
-  EXPECT_EQ(longOptions(help).size(), 11u);
+  // The eleven options, and --verb, the shortening that both give as an example.
+  EXPECT_EQ(longOptions(help).size(), 12u);
 }
 #endif
 
@@ -428,6 +471,14 @@ TEST(Cli, StandardInputAsAWordFile) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
   EXPECT_EQ(run.err, "standard output: 2 entries\n");
+}
+
+// With no word file and no -e, standard input is read, as sort(1) reads it.
+TEST(Cli, StandardInputWhenNothingElseIsNamed) {
+  TempDir dir;
+  const ProgramRun run = runLexorn(dir, {"-s", "-o", "-"}, "printf 'b\\na\\n' | ");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
 }
 
 // A step that runs past a second draws a progress line only on a terminal:
