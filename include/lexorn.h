@@ -132,8 +132,13 @@ LEXORN_API int32_t LEXORN_CALL append(const char *text);
 /*
  * clear -- remove and free every entry.  The list stays usable and empty.
  * Returns 1, also when the list was already empty.
+ *
+ * <curses.h> defines clear() as a macro.  The name is declared in
+ * parentheses here, which the macro leaves alone, so this header may come
+ * before or after it; a host that includes both calls this function as
+ * (clear)(), and gets curses' clear() from clear().
  */
-LEXORN_API int32_t LEXORN_CALL clear(void);
+LEXORN_API int32_t(LEXORN_CALL clear)(void);
 
 /*
  * unique -- drop repeated neighbours.  Of every run of adjacent equal
