@@ -4,6 +4,7 @@
 // data only (the INI text of `-o -`); every message goes to standard error.
 
 #include "command_line.h"
+#include "interrupts.h"
 #include "progress.h"
 
 #include "iniexport/ini_word_file_writer.h"
@@ -79,8 +80,10 @@ public:
       return status_;
     }
     tidy();
-    for (const lexorn::cli::Output &output : command_.outputs)
+    for (const lexorn::cli::Output &output : command_.outputs) {
       write(output);
+      lexorn::cli::interrupts::endIfInterrupted();
+    }
     return status_;
   }
 
@@ -148,6 +151,7 @@ private:
     const std::string name = toStandardOutput ? "standard output" : output.path;
     progress_.begin("writing " + name);
     lexorn::ExportResult result;
+    const lexorn::cli::interrupts::DuringWrite writing;
     if (toStandardOutput) {
 #if defined(_WIN32)
       // CR LF as the text has them, not doubled by text mode.
@@ -201,6 +205,7 @@ int main(int argc, char **argv) {
   // program reports, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  lexorn::cli::interrupts::install();
   const std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine command;
   std::string error;

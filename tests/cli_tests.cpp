@@ -17,6 +17,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -488,6 +489,65 @@ TEST(Cli, NoProgressLineOffATerminal) {
   const ProgramRun run = runLexorn(dir, {"-", "-o", "o.ini"}, "(sleep 1.6; printf 'a\\n') | ");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "o.ini: 1 entry\n");
+}
+
+// An interrupt that comes while an output is written waits for the write to
+// end: the target is whole, old or new, and no temporary file is left;
+// then the program ends by that interrupt.  The interrupt is sent the moment
+// the temporary file (or, for a link written in place, the private copy)
+// appears.
+TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i < 1500000; ++i)
+    words += "entry number " + std::to_string(i * 7919L % 1500000) + "\n";
+  writeFile(dir.file("words.txt"), words);
+  ASSERT_EQ(runLexorn(dir, {"-q", "words.txt", "-o", "reference.ini"}).status, 0);
+  const std::string reference = readFile(dir.file("reference.ini"));
+  struct Case {
+    const char *name;
+    const char *output; // what the program is told to write
+    const char *target; // the file that takes the text
+    bool existed;
+  };
+  const Case cases[] = {{"a new file", "new.ini", "new.ini", false},
+                        {"a file replaced", "old.ini", "old.ini", true},
+                        {"a link written in place", "link.ini", "real.ini", true}};
+  writeFile(dir.file("old.ini"), "old");
+  writeFile(dir.file("real.ini"), "old");
+  ASSERT_EQ(symlink("real.ini", dir.file("link.ini").c_str()), 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        if (chdir(dir.path().c_str()) == 0)
+          execl(LEXORN_PROGRAM_PATH, "lexorn", "-q", "words.txt", "-o", c.output,
+                static_cast<char *>(nullptr));
+        _exit(127);
+      }
+      bool seen = false;
+      int status = 0;
+      while (!seen && waitpid(pid, &status, WNOHANG) == 0) {
+        for (const std::string &name : namesIn(dir.path()))
+          seen = seen || name.find(".lexorn-") != std::string::npos;
+        if (seen)
+          kill(pid, signal);
+      }
+      if (seen)
+        waitpid(pid, &status, 0);
+      ASSERT_TRUE(seen) << "the program ended before its temporary file was seen";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      for (const std::string &name : namesIn(dir.path()))
+        EXPECT_EQ(name.find(".lexorn-"), std::string::npos) << name;
+      const std::string now = readFile(dir.file(c.target));
+      EXPECT_TRUE(now == reference || (c.existed && now == "old")) << now.size() << " bytes";
+      std::remove(dir.file("new.ini").c_str());
+      writeFile(dir.file("old.ini"), "old");
+      writeFile(dir.file("real.ini"), "old");
+    }
+  }
 }
 
 // The reasons that need an ordinary user, a small disk or a size limit.

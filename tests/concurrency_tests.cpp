@@ -9,6 +9,7 @@
 
 #if !defined(_WIN32)
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,11 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
                   nullptr),
               0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The child's verdict comes through a pipe, and it ends by SIGKILL: a
+    // sort it caught half done holds memory that only the parent's sorting
+    // thread can reach, which a leak check at its exit would report.
+    int verdict[2];
+    ASSERT_EQ(pipe(verdict), 0);
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
@@ -88,15 +94,17 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
                          ::makeLexorn("/dev/null", "") == static_cast<std::int32_t>(count + 1);
       const bool closed =
           ::append("x") == 0 && ::makeLexorn("/dev/null", "") == -1 && ::clear() == 1;
-      // Straight to the system: ThreadSanitizer would take the parent's
-      // sorting thread, which the child never had, for a leaked one.
-#if defined(SYS_exit_group)
-      syscall(SYS_exit_group, whole || closed ? 0 : 1);
-#endif
-      _exit(whole || closed ? 0 : 1);
+      const char answer = whole || closed ? 'y' : 'n';
+      (void)!::write(verdict[1], &answer, 1);
+      kill(getpid(), SIGKILL);
     }
+    ::close(verdict[1]);
+    char answer = 0;
+    (void)!::read(verdict[0], &answer, 1);
+    ::close(verdict[0]);
     pthread_join(sorter, nullptr);
-    EXPECT_EQ(exitStatusOf(child), 0) << "round " << round;
+    exitStatusOf(child);
+    EXPECT_EQ(answer, 'y') << "round " << round;
   }
   ::clear();
 }
