@@ -500,7 +500,7 @@ TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
   TempDir dir;
   std::string words;
   for (int i = 0; i < 1500000; ++i)
-    words += "entry number " + std::to_string(i * 7919L % 1500000) + "\n";
+    words += "entry number " + std::to_string(static_cast<unsigned long long>(i) * 7919 % 1500000) + "\n";
   writeFile(dir.file("words.txt"), words);
   ASSERT_EQ(runLexorn(dir, {"-q", "words.txt", "-o", "reference.ini"}).status, 0);
   const std::string reference = readFile(dir.file("reference.ini"));
