@@ -7,10 +7,13 @@ namespace lexorn::cli {
 const char kUsage[] = R"(Usage: lexorn [OPTION]... [WORDFILE]... -o FILE...
 Build INI word files from word lists.
 
-Input, loaded in the order given; with no WORDFILE and no -e, standard input:
+Input, loaded in the order given; with no WORDFILE, -e or -i, standard input:
   WORDFILE              append every non-empty line of a word file;
                         - reads standard input
   -e, --entry=TEXT      append TEXT as one entry, exactly as given
+  -i, --ini=FILE        append the entries of an INI word file as -o writes
+                        it, such as an earlier output; FILE may be a pattern
+                        (w-*.ini), which the program expands
 
 Tidying, after all input is loaded:
   -s, --sort            put the entries in byte order
@@ -57,7 +60,7 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {'e', "entry"}, {'p', "prefix"}, {'P', "prefixes"}, {'o', "output"}};
+    {'e', "entry"}, {'i', "ini"}, {'p', "prefix"}, {'P', "prefixes"}, {'o', "output"}};
 
 // Whether `text` is one character of UTF-8 written in more bytes than one,
 // as a range end typed on a UTF-8 terminal is.
@@ -270,6 +273,8 @@ private:
   bool apply(char name, const std::string &value, std::string &error) {
     if (name == 'e') {
       result_.inputs.push_back({Input::entry, value});
+    } else if (name == 'i') {
+      result_.inputs.push_back({Input::iniFile, value});
     } else if (name == 'p') {
       prefixes_.clear();
       prefix_ = value;

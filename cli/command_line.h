@@ -6,7 +6,7 @@
 namespace lexorn::cli {
 
 struct Input {
-  enum Kind { wordFile, standardInput, entry } kind;
+  enum Kind { wordFile, standardInput, entry, iniFile } kind;
   std::string text; // the path, or the entry itself
 };
 

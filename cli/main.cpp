@@ -7,6 +7,7 @@
 #include "interrupts.h"
 #include "progress.h"
 
+#include "iniexport/ini_word_file_reader.h"
 #include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "wordlist/word_list.h"
@@ -24,6 +25,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <glob.h>
 #endif
 
 #if defined(__MINGW32__)
@@ -68,6 +71,22 @@ int writeToStandardOutput(void *, const char *bytes, std::size_t size) {
   return errno != 0 ? errno : EIO;
 }
 
+// The files that an -i value names: the file of that name where there is
+// one, else, for a pattern, every file that it matches, in order.
+std::vector<std::string> filesNamedBy(const std::string &value) {
+  struct stat status {};
+  if (stat(value.c_str(), &status) == 0 || value.find_first_of("*?[") == std::string::npos)
+    return {value};
+  std::vector<std::string> files;
+#if !defined(_WIN32)
+  glob_t matches{};
+  if (glob(value.c_str(), 0, nullptr, &matches) == 0)
+    files.assign(matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
+  globfree(&matches);
+#endif
+  return files;
+}
+
 class Run {
 public:
   explicit Run(const CommandLine &command) : command_(command), progress_(!command.quiet) {}
@@ -100,6 +119,10 @@ private:
         }
         continue;
       }
+      if (input.kind == Input::iniFile) {
+        loadIni(input.text);
+        continue;
+      }
       progress_.begin("reading " + name, input.kind == Input::wordFile ? fileSize(input.text) : 0);
       const lexorn::LoadProgress told{[](void *context, std::uint64_t read) {
                                         static_cast<Progress *>(context)->advance(read);
@@ -116,6 +139,32 @@ private:
       } else if (command_.verbose) {
         const std::size_t added = list_.size() - before;
         std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", name.c_str(), added,
+                     entries(added), secondsSince(start));
+      }
+    }
+  }
+
+  void loadIni(const std::string &value) {
+    const std::vector<std::string> files = filesNamedBy(value);
+    if (files.empty()) {
+      report("no INI word file matches '%s'", value);
+      status_ = 1;
+    }
+    for (const std::string &file : files) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::size_t before = list_.size();
+      progress_.begin("reading " + file);
+      const lexorn::IniReadResult read = lexorn::readIniWordFile(list_, file.c_str());
+      progress_.end();
+      if (read.kind == lexorn::IniReadResult::malformed) {
+        std::fprintf(stderr, "lexorn: %s:%zu: %s\n", file.c_str(), read.line, read.reason);
+        status_ = 1;
+      } else if (read.kind != lexorn::IniReadResult::loaded) {
+        report("cannot read INI word file '%s'", file, read.error);
+        status_ = 1;
+      } else if (command_.verbose) {
+        const std::size_t added = list_.size() - before;
+        std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", file.c_str(), added,
                      entries(added), secondsSince(start));
       }
     }

@@ -286,6 +286,13 @@ const CliCase kCliCases[] = {
                  "ranges are of single bytes\n") +
          kUsageLine,
      {}},
+    {"IniFileThatIsNot",
+     {"--ini", "fruit.txt", "-e", "x", "-o", "o.ini"},
+     1,
+     "",
+     "lexorn: fruit.txt:1: the first line is not [word]\n"
+     "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n",
+     {}},
     {"NoOutput",
      {"fruit.txt"},
      2,
@@ -401,8 +408,8 @@ TEST(Cli, ManualPageMatchesHelp) {
     return found;
   };
   EXPECT_EQ(longOptions(help), longOptions(unescaped));
-  // The eleven options, and --verb, the shortening that both give as an example.
-  EXPECT_EQ(longOptions(help).size(), 12u);
+  // The twelve options, and --verb, the shortening that both give as an example.
+  EXPECT_EQ(longOptions(help).size(), 13u);
 }
 #endif
 
@@ -474,6 +481,26 @@ TEST(Cli, StandardInputAsAWordFile) {
   EXPECT_EQ(run.err, "standard output: 2 entries\n");
 }
 
+// A set of databases, one per letter, takes new words: each is read back,
+// the new words join them, and each is written again with its letter's
+// entries, in order and without repeats.
+TEST(Cli, IniFilesMergeWithNewWords) {
+  TempDir dir;
+  writeFile(dir.file("w-a.ini"), "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n");
+  writeFile(dir.file("w-b.ini"), "[word]\r\n0=\"banana\"\r\n");
+  writeFile(dir.file("new.txt"), "cherry\napricot\nbanana\n");
+  const ProgramRun run =
+      runLexorn(dir, {"-su", "--ini", "w-*.ini", "new.txt", "-P", "a-c", "-o", "w-{}.ini"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(dir.file("w-a.ini")),
+            "[word]\r\n0=\"apple\"\r\n1=\"apricot\"\r\n2=\"avocado\"\r\n");
+  EXPECT_EQ(readFile(dir.file("w-b.ini")), "[word]\r\n0=\"banana\"\r\n");
+  EXPECT_EQ(readFile(dir.file("w-c.ini")), "[word]\r\n0=\"cherry\"\r\n");
+  const ProgramRun none = runLexorn(dir, {"-i", "x-*.ini", "-o", "o.ini"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err.rfind("lexorn: no INI word file matches 'x-*.ini'\n", 0), 0u) << none.err;
+}
+
 // With no word file and no -e, standard input is read, as sort(1) reads it.
 TEST(Cli, StandardInputWhenNothingElseIsNamed) {
   TempDir dir;
@@ -500,7 +527,8 @@ TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
   TempDir dir;
   std::string words;
   for (int i = 0; i < 1500000; ++i)
-    words += "entry number " + std::to_string(static_cast<unsigned long long>(i) * 7919 % 1500000) + "\n";
+    words += "entry number " + std::to_string(static_cast<unsigned long long>(i) * 7919 % 1500000) +
+             "\n";
   writeFile(dir.file("words.txt"), words);
   ASSERT_EQ(runLexorn(dir, {"-q", "words.txt", "-o", "reference.ini"}).status, 0);
   const std::string reference = readFile(dir.file("reference.ini"));
