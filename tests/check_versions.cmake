@@ -1,5 +1,5 @@
 # The version of the library, as the header gives it, is the one that the
-# newest CHANGELOG entry and the Python package name.
+# newest CHANGELOG entry, the Python package and its module name.
 #   cmake -DSOURCE_DIR=... -DVERSION=... -P check_versions.cmake
 file(STRINGS ${SOURCE_DIR}/CHANGELOG.md releases REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+")
 list(GET releases 0 newest)
@@ -10,6 +10,10 @@ endif()
 file(STRINGS ${SOURCE_DIR}/bindings/python/pyproject.toml python REGEX "^version = ")
 if(NOT python STREQUAL "version = \"${VERSION}\"")
   message(FATAL_ERROR "bindings/python/pyproject.toml says ${python}, the library is ${VERSION}")
+endif()
+file(STRINGS ${SOURCE_DIR}/bindings/python/lexorn.py module REGEX "^__version__ = ")
+if(NOT module STREQUAL "__version__ = \"${VERSION}\"")
+  message(FATAL_ERROR "bindings/python/lexorn.py says ${module}, the library is ${VERSION}")
 endif()
 
 # One CMake minimum: the project's, the presets' and the README's.

@@ -48,11 +48,31 @@ class WordListTest(unittest.TestCase):
         with self.assertRaises(OSError):
             self.words.make_lexorn(self.path("no/such/dir.ini"))
         with self.assertRaises(TypeError):
-            self.words.append("text")
+            self.words.append(12)
         with self.assertRaises(ValueError):
             self.words.append(b"a\0b")
+        with self.assertRaises(ValueError):
+            self.words.append("a\0b")
         with self.assertRaises(TypeError):
-            self.words.make_lexorn(self.path("o.ini"), "a")
+            self.words.make_lexorn(self.path("o.ini"), 1)
+        with self.assertRaises(UnicodeEncodeError):
+            self.words.append("\u017c", encoding="ascii")
+
+    def test_text_is_encoded(self):
+        self.words.append("\u00e9t\u00e9")
+        self.words.append("\u00e9t\u00e9", encoding="latin-1")
+        self.words.append(b"\xc3\xa9cole")
+        self.assertEqual(self.words.make_lexorn(self.path("e.ini"), "\u00e9"), 2)
+        self.assertEqual(self.read("e.ini"),
+                         b"[word]\r\n0=\"\xc3\xa9t\xc3\xa9\"\r\n1=\"\xc3\xa9cole\"\r\n")
+        self.assertEqual(self.words.make_lexorn(self.path("l.ini"), "\u00e9", "latin-1"), 1)
+        self.assertEqual(self.read("l.ini"), b"[word]\r\n0=\"\xe9t\xe9\"\r\n")
+
+    def test_documented_and_versioned(self):
+        self.assertEqual(lexorn.__version__, "1.0.0")
+        for name in ("append", "append_from_file", "clear", "sort", "unique", "make_lexorn"):
+            self.assertTrue(getattr(lexorn.WordList, name).__doc__, name)
+            self.assertIn("return", getattr(lexorn.WordList, name).__annotations__, name)
 
     def test_one_list_per_process(self):
         lexorn.load().append(b"shared")
