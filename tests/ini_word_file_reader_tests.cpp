@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,13 +101,14 @@ TEST(IniReader, MissingFileCannotBeOpened) {
 TEST(IniReader, RoundTripGivesTheSameBytes) {
   TempDir dir;
   WordList list;
-  const Entries tricky = {"",    "\"",     "a\"b",       "0=\"x\"",
-                          "x\n", "\n",     "two\nlines", "\nlead",
-                          "=",   "[word]", "\xff\xfe",   std::string(3 << 20, 'L')};
+  const Entries tricky = {"",           "\"",     "a\"b", "0=\"x\"", "x\n",     "\n",
+                          "two\nlines", "\nlead", "=",    "[word]",  "\xff\xfe"};
   for (int i = 0; i < 200000; ++i) {
-    const std::string entry = i % 97 == 0
-                                  ? tricky[static_cast<std::size_t>(i / 97) % tricky.size()]
-                                  : "word " + std::to_string(i) + (i % 13 == 0 ? "\nand more" : "");
+    std::string entry = "word " + std::to_string(i) + (i % 13 == 0 ? "\nand more" : "");
+    if (i % 97 == 0)
+      entry = tricky[static_cast<std::size_t>(i / 97) % tricky.size()];
+    if (i == 100000)
+      entry = std::string(3 << 20, 'L') + "\nL";
     ASSERT_TRUE(list.append(entry.data(), entry.size()));
   }
   const std::string first = dir.file("first.ini"), again = dir.file("again.ini");
@@ -116,7 +118,13 @@ TEST(IniReader, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(entriesOf(read), entriesOf(list));
   expectConsistent(read);
   ASSERT_EQ(writeIniWordFile(read, again.c_str(), "", 0).kind, ExportResult::written);
-  EXPECT_TRUE(readFile(first) == readFile(again));
+  const std::string firstBytes = readFile(first), againBytes = readFile(again);
+  const auto differ =
+      std::mismatch(firstBytes.begin(), firstBytes.end(), againBytes.begin(), againBytes.end());
+  EXPECT_TRUE(firstBytes == againBytes)
+      << "sizes " << firstBytes.size() << " and " << againBytes.size() << ", apart from byte "
+      << (differ.first - firstBytes.begin()) << ": "
+      << firstBytes.substr(static_cast<std::size_t>(differ.first - firstBytes.begin()), 40);
 }
 
 } // namespace
