@@ -59,6 +59,12 @@ foreach(kind libdir includedir)
     set(lexorn_pc_${kind} "\${prefix}/${dir}")
   endif()
 endforeach()
+# The name the linker is given: mingw's -lLexorn finds libLexorn.dll.a.
+if(WIN32)
+  set(lexorn_pc_library Lexorn)
+else()
+  set(lexorn_pc_library lexorn)
+endif()
 configure_file(cmake/templates/lexorn.pc.in ${PROJECT_BINARY_DIR}/lexorn.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/lexorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

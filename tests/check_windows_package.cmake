@@ -1,5 +1,6 @@
 # Makes the Windows ZIP with cpack and checks what it holds.
 #   cmake -DBUILD_DIR=... -DCPACK=... -DOBJDUMP=... -DREADOBJ=... -DMACHINE=i386|x86-64
+#         -DCC=... -DEMULATOR=... -DHOST=link_host.c -DWORDS=words.txt
 #         [-DSTRIPPED=ON] -P check_windows_package.cmake
 execute_process(COMMAND ${CPACK} -G ZIP WORKING_DIRECTORY ${BUILD_DIR}
   OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
@@ -52,6 +53,42 @@ foreach(name appendFromFile append clear unique sort makeLexorn)
     endif()
   endforeach()
 endforeach()
+
+# A mingw host links the unpacked package through pkg-config, as its
+# lib/pkgconfig/lexorn.pc says, and runs with the DLL beside it.
+find_program(PKG_CONFIG pkg-config)
+if(PKG_CONFIG AND CC)
+  file(GLOB_RECURSE pc ${unpacked}/*/lib/pkgconfig/lexorn.pc)
+  get_filename_component(pc_dir ${pc} DIRECTORY)
+  set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
+  set(ENV{PKG_CONFIG_PATH} "")
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs lexorn OUTPUT_VARIABLE flags
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "pkg-config does not know lexorn from ${pc}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  get_filename_component(bin_dir ${pc_dir}/../../bin ABSOLUTE)
+  set(host ${bin_dir}/pkg_config_host.exe)
+  execute_process(COMMAND ${CC} ${HOST} ${flags} -o ${host}
+    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "the host does not link through pkg-config (${flags}):\n${log}")
+  endif()
+  if(EMULATOR)
+    set(out ${unpacked}/host-out)
+    file(MAKE_DIRECTORY ${out})
+    execute_process(COMMAND ${EMULATOR} ${host} ${WORDS} ${out} WORKING_DIRECTORY ${bin_dir}
+      OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+    if(failed OR NOT EXISTS ${out}/words.ini)
+      message(FATAL_ERROR "the host linked through pkg-config does not run:\n${log}")
+    endif()
+  endif()
+  file(REMOVE ${host})
+  message(STATUS "a host linked through pkg-config (${flags}) and ran")
+else()
+  message(FATAL_ERROR "the check needs pkg-config and the cross compiler")
+endif()
 
 # The binaries of a release package carry no debug sections and no symbol
 # table.
