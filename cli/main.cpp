@@ -23,16 +23,20 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <algorithm>
 #include <fcntl.h>
 #include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <glob.h>
 #endif
 
 #if defined(__MINGW32__)
-// Word-file arguments such as *.txt are expanded by the C runtime's start-up
-// code, as Windows programs expand them: the shell leaves that to them.
-int _dowildcard = -1;
+// The C runtime's start-up code would expand wildcards in every argument,
+// option values too; the program expands them itself, in word-file and -i
+// arguments only (filesNamedBy()).
+int _dowildcard = 0;
 #endif
 
 namespace {
@@ -71,14 +75,35 @@ int writeToStandardOutput(void *, const char *bytes, std::size_t size) {
   return errno != 0 ? errno : EIO;
 }
 
-// The files that an -i value names: the file of that name where there is
-// one, else, for a pattern, every file that it matches, in order.
+// The files that an input argument names: the file of that name where there
+// is one, else, for a pattern, every file that it matches, in order; none
+// for a pattern that matches nothing.  Windows leaves the expansion to the
+// program; elsewhere the shell expands word files, and -i values are
+// expanded here too, since they follow an option.
 std::vector<std::string> filesNamedBy(const std::string &value) {
   struct stat status {};
-  if (stat(value.c_str(), &status) == 0 || value.find_first_of("*?[") == std::string::npos)
+#if defined(_WIN32)
+  constexpr const char *kWildcards = "*?";
+#else
+  constexpr const char *kWildcards = "*?[";
+#endif
+  if (stat(value.c_str(), &status) == 0 || value.find_first_of(kWildcards) == std::string::npos)
     return {value};
   std::vector<std::string> files;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  const std::size_t slash = value.find_last_of("/\\:");
+  const std::string folder = slash == std::string::npos ? "" : value.substr(0, slash + 1);
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(value.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        files.push_back(folder + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  std::sort(files.begin(), files.end());
+#else
   glob_t matches{};
   if (glob(value.c_str(), 0, nullptr, &matches) == 0)
     files.assign(matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
@@ -109,38 +134,52 @@ public:
 private:
   void load() {
     for (const Input &input : command_.inputs) {
-      const auto start = std::chrono::steady_clock::now();
-      const std::size_t before = list_.size();
-      const std::string name = input.kind == Input::standardInput ? "standard input" : input.text;
       if (input.kind == Input::entry) {
         if (!list_.append(input.text.data(), input.text.size())) {
           report("out of memory adding the entry '%s'", input.text);
           status_ = 1;
         }
-        continue;
-      }
-      if (input.kind == Input::iniFile) {
+      } else if (input.kind == Input::iniFile) {
         loadIni(input.text);
-        continue;
+      } else if (input.kind == Input::standardInput) {
+        loadWords(nullptr);
+      } else {
+#if defined(_WIN32)
+        const std::vector<std::string> files = filesNamedBy(input.text);
+        if (files.empty()) {
+          report("no word file matches '%s'", input.text);
+          status_ = 1;
+        }
+        for (const std::string &file : files)
+          loadWords(&file);
+#else
+        loadWords(&input.text);
+#endif
       }
-      progress_.begin("reading " + name, input.kind == Input::wordFile ? fileSize(input.text) : 0);
-      const lexorn::LoadProgress told{[](void *context, std::uint64_t read) {
-                                        static_cast<Progress *>(context)->advance(read);
-                                      },
-                                      &progress_};
-      const lexorn::LoadResult loaded =
-          input.kind == Input::standardInput
-              ? lexorn::loadStandardInput(list_, &told)
-              : lexorn::loadWordFile(list_, input.text.c_str(), lexorn::kWordFileBlockBytes, &told);
-      progress_.end();
-      if (loaded != lexorn::LoadResult::loaded) {
-        report("cannot read word file '%s'", name, loaded.error);
-        status_ = 1;
-      } else if (command_.verbose) {
-        const std::size_t added = list_.size() - before;
-        std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", name.c_str(), added,
-                     entries(added), secondsSince(start));
-      }
+    }
+  }
+
+  // A word file, or standard input where `path` is null.
+  void loadWords(const std::string *path) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t before = list_.size();
+    const std::string name = path == nullptr ? "standard input" : *path;
+    progress_.begin("reading " + name, path != nullptr ? fileSize(*path) : 0);
+    const lexorn::LoadProgress told{
+        [](void *context, std::uint64_t read) { static_cast<Progress *>(context)->advance(read); },
+        &progress_};
+    const lexorn::LoadResult loaded =
+        path == nullptr
+            ? lexorn::loadStandardInput(list_, &told)
+            : lexorn::loadWordFile(list_, path->c_str(), lexorn::kWordFileBlockBytes, &told);
+    progress_.end();
+    if (loaded != lexorn::LoadResult::loaded) {
+      report("cannot read word file '%s'", name, loaded.error);
+      status_ = 1;
+    } else if (command_.verbose) {
+      const std::size_t added = list_.size() - before;
+      std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", name.c_str(), added,
+                   entries(added), secondsSince(start));
     }
   }
 

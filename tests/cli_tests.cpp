@@ -447,15 +447,22 @@ TEST(Cli, VerboseTellsEveryStep) {
 
 #if defined(_WIN32)
 // Windows leaves wildcards to the program: words-*.txt names every such
-// word file.
+// word file, in order, while a wildcard in an option's value is taken as it
+// is; a pattern that matches nothing says so, by name.
 TEST(Cli, WildcardsExpandOnWindows) {
   TempDir dir;
   writeFile(dir.file("words-1.txt"), "b\r\n");
   writeFile(dir.file("words-2.txt"), "a\r\n");
-  const ProgramRun run =
-      runLexorn(dir, {"-s", std::string(1, unquotedMark) + "words-*.txt", "-o", "o.ini"});
+  const std::string star = std::string(1, unquotedMark) + "*";
+  const ProgramRun run = runLexorn(dir, {"-s", std::string(1, unquotedMark) + "words-*.txt", "-e",
+                                         star, "-o", "o.ini", "-p", star, "-o", "star.ini"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(readFile(dir.file("o.ini")), "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
+  EXPECT_EQ(readFile(dir.file("o.ini")), "[word]\r\n0=\"*\"\r\n1=\"a\"\r\n2=\"b\"\r\n");
+  EXPECT_EQ(readFile(dir.file("star.ini")), "[word]\r\n0=\"*\"\r\n");
+  const ProgramRun none =
+      runLexorn(dir, {std::string(1, unquotedMark) + "none-*.txt", "-o", "o.ini"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err.rfind("lexorn: no word file matches 'none-*.txt'\n", 0), 0u) << none.err;
 }
 #endif
 
