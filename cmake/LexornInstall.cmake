@@ -22,10 +22,22 @@ install(TARGETS lexorn EXPORT LexornTargets
 install(FILES include/lexorn.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 if(TARGET lexorn_cli)
   install(TARGETS lexorn_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  configure_file(doc/lexorn.1.in ${PROJECT_BINARY_DIR}/lexorn.1 @ONLY)
   if(NOT WIN32)
-    configure_file(doc/lexorn.1.in ${PROJECT_BINARY_DIR}/lexorn.1 @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/lexorn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
       COMPONENT runtime)
+  else()
+    # Windows has no man(1): the manual goes as plain text.
+    find_program(LEXORN_GROFF groff)
+    if(LEXORN_GROFF)
+      add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/lexorn.txt
+        COMMAND ${LEXORN_GROFF} -man -Tascii -P-c -P-b -P-u ${PROJECT_BINARY_DIR}/lexorn.1
+                > ${PROJECT_BINARY_DIR}/lexorn.txt
+        DEPENDS ${PROJECT_BINARY_DIR}/lexorn.1
+        COMMENT "Making the manual as plain text")
+      add_custom_target(lexorn_manual_text ALL DEPENDS ${PROJECT_BINARY_DIR}/lexorn.txt)
+      install(FILES ${PROJECT_BINARY_DIR}/lexorn.txt DESTINATION doc COMPONENT runtime)
+    endif()
   endif()
 endif()
 
@@ -70,7 +82,10 @@ install(FILES ${PROJECT_BINARY_DIR}/lexorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
   COMPONENT development)
 
 if(WIN32)
-  install(FILES README.md LICENSE CHANGELOG.md DESTINATION . COMPONENT runtime)
+  # The Windows README, whose links all lead to files of the ZIP.
+  install(FILES doc/windows/README.md LICENSE CHANGELOG.md DESTINATION . COMPONENT runtime)
+  install(FILES examples/link_host.c examples/load_host.c DESTINATION examples
+    COMPONENT development)
   # What a Windows developer links with, whichever linker: the .def, the
   # MSVC import library and the mingw one; and the bindings.
   install(FILES src/surface/lexorn.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)

@@ -15,7 +15,8 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zips} OUTPUT_VARIABLE listing)
 foreach(file bin/Lexorn.dll lib/libLexorn.dll.a lib/Lexorn.lib lib/lexorn.def include/lexorn.h
              bin/lexorn.exe bindings/Lexorn.cs bindings/lexorn.pas bindings/lexorn.py README.md
-             LICENSE CHANGELOG.md)
+             LICENSE CHANGELOG.md doc/lexorn.txt examples/link_host.c examples/load_host.c
+             lib/pkgconfig/lexorn.pc lib/cmake/Lexorn/LexornConfig.cmake)
   if(NOT listing MATCHES "/${file}\n")
     message(FATAL_ERROR "${zips} lacks ${file}:\n${listing}")
   endif()
@@ -25,6 +26,32 @@ set(unpacked ${BUILD_DIR}/package-check)
 file(REMOVE_RECURSE ${unpacked})
 file(MAKE_DIRECTORY ${unpacked})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${unpacked})
+
+# The README is Windows': every link in it leads to a file of the package.
+file(GLOB_RECURSE readme ${unpacked}/*/README.md)
+get_filename_component(top ${readme} DIRECTORY)
+file(READ ${readme} text)
+if(NOT text MATCHES "Lexorn for Windows")
+  message(FATAL_ERROR "the package's README is not the Windows one")
+endif()
+# Brackets would stand in the way of CMake's lists.
+string(REPLACE "[" "<" text "${text}")
+string(REPLACE "]" ">" text "${text}")
+string(REGEX MATCHALL ">\\(([^)#]+)\\)" links "${text}")
+list(LENGTH links count)
+if(count LESS 10)
+  message(FATAL_ERROR "the README has only ${count} links")
+endif()
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "^>\\(|\\)$" "" target "${link}")
+  if(NOT EXISTS ${top}/${target})
+    message(FATAL_ERROR "the README links to ${target}, which the package does not hold")
+  endif()
+endforeach()
+file(READ ${top}/doc/lexorn.txt manual)
+if(NOT manual MATCHES "--prefixes" OR manual MATCHES "\\.TH|\\\\f")
+  message(FATAL_ERROR "doc/lexorn.txt is not the manual as plain text")
+endif()
 
 # MSVC's import library: the twelve names, each imported from Lexorn.dll by
 # the export's own, undecorated name.  On 32-bit x86 a cdecl symbol carries
