@@ -117,6 +117,35 @@ else()
   message(FATAL_ERROR "the check needs pkg-config and the cross compiler")
 endif()
 
+# A mingw project finds the unpacked package with find_package(), links the
+# import library that the package gives mingw, and runs.
+if(TOOLCHAIN AND CONSUMER)
+  set(consumer_build ${BUILD_DIR}/package-consumer)
+  file(REMOVE_RECURSE ${consumer_build})
+  file(GLOB package_root LIST_DIRECTORIES true ${unpacked}/Lexorn-*)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER} -B ${consumer_build}
+                          -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DLexorn_DIR=${package_root}/lib/cmake/Lexorn
+                          -DLEXORN_HOST_SOURCE=${HOST} -DCMAKE_BUILD_TYPE=Release
+    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  if(NOT failed)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${consumer_build}
+      OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  endif()
+  if(failed)
+    message(FATAL_ERROR "a mingw project does not link through find_package(Lexorn):\n${log}")
+  endif()
+  file(COPY ${package_root}/bin/Lexorn.dll DESTINATION ${consumer_build})
+  set(out ${consumer_build}/out)
+  file(MAKE_DIRECTORY ${out})
+  execute_process(COMMAND ${EMULATOR} ${consumer_build}/consumer.exe ${WORDS} ${out}
+    WORKING_DIRECTORY ${consumer_build} OUTPUT_VARIABLE log ERROR_VARIABLE log
+    RESULT_VARIABLE failed)
+  if(failed OR NOT EXISTS ${out}/words.ini)
+    message(FATAL_ERROR "the host linked through find_package(Lexorn) does not run:\n${log}")
+  endif()
+  message(STATUS "a mingw host linked through find_package(Lexorn) and ran")
+endif()
+
 # The binaries of a release package carry no debug sections and no symbol
 # table.
 if(STRIPPED)
