@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -557,19 +558,35 @@ TEST_F(Replacement, InPlaceWriteFailsBeforeItTouchesTheOldFile) {
 }
 
 // A kernel setting for one test, put back as it was on every path.
+// A kernel setting for the length of a test, put back as it was.  The
+// settings are the whole machine's, and test programs run side by side:
+// while one is changed, a lock on a file keeps every other test process that
+// changes one waiting.
 class Sysctl {
 public:
   Sysctl(const std::string &name, const std::string &value)
       : path_("/proc/sys/" + name), saved_(readFile(path_)) {
+    if (held_++ == 0) {
+      lock_ = ::open("/tmp/lexorn-tests-sysctl.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      flock(lock_, LOCK_EX);
+    }
     std::ofstream(path_) << value;
     set_ = readFile(path_) == value + "\n";
   }
-  ~Sysctl() { std::ofstream(path_) << saved_; }
+  ~Sysctl() {
+    std::ofstream(path_) << saved_;
+    if (--held_ == 0)
+      ::close(lock_);
+  }
+  Sysctl(const Sysctl &) = delete;
+  Sysctl &operator=(const Sysctl &) = delete;
   bool set() const { return set_; }
 
 private:
   std::string path_, saved_;
   bool set_ = false;
+  static inline int held_ = 0; // the settings this process holds changed
+  static inline int lock_ = -1;
 };
 
 constexpr uid_t kNobody = 65534;
@@ -805,22 +822,6 @@ TEST_F(Replacement, FailedWriteInPlaceLeavesTheOldFile) {
   EXPECT_EQ(namesIn(dir.path()), (Names{"linked.ini", "second.ini"}));
 }
 
-// A kernel setting for the length of a test, put back as it was.
-class SysctlSetting {
-public:
-  SysctlSetting(const char *path, const char *value) : path_(path) {
-    before_ = readFile(path_);
-    std::ofstream(path_) << value;
-    set_ = readFile(path_) == std::string(value) + "\n";
-  }
-  ~SysctlSetting() { std::ofstream(path_) << before_; }
-  bool set() const { return set_; }
-
-private:
-  std::string path_, before_;
-  bool set_ = false;
-};
-
 // Runs `work` in a child as `user` (and the same group), keeping root as the
 // saved user, so that the child's own children may still become another
 // user.
@@ -859,7 +860,7 @@ TEST_F(Replacement, PlantedLinkToADescriptorIsOpenedByTheSystem) {
   const std::string planted = shared + "/report.ini";
   for (const char *protection : {"0", "1"}) {
     SCOPED_TRACE(std::string("fs.protected_symlinks=") + protection);
-    const SysctlSetting setting("/proc/sys/fs/protected_symlinks", protection);
+    const Sysctl setting("fs/protected_symlinks", protection);
     ASSERT_TRUE(setting.set());
     int client[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, client), 0);
@@ -872,7 +873,7 @@ TEST_F(Replacement, PlantedLinkToADescriptorIsOpenedByTheSystem) {
     ::close(client[1]);
   }
 
-  const SysctlSetting setting("/proc/sys/fs/protected_symlinks", "1");
+  const Sysctl setting("fs/protected_symlinks", "1");
   ASSERT_TRUE(setting.set());
   const std::string database = dir.file("private.ini");
   writeFile(database, kOld);
@@ -1036,7 +1037,7 @@ TEST_F(Replacement, UnreadableFolderIsSyncedThroughItsFileSystem) {
 // written.
 TEST_F(Replacement, ANameThatAppearsIsNeverWrittenThrough) {
   LEXORN_REQUIRE_ROOT();
-  const SysctlSetting setting("/proc/sys/fs/protected_symlinks", "0");
+  const Sysctl setting("fs/protected_symlinks", "0");
   ASSERT_TRUE(setting.set());
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string victim = dir.file("victim.ini");
