@@ -176,11 +176,19 @@ private:
     if (loaded != lexorn::LoadResult::loaded) {
       report("cannot read word file '%s'", name, loaded.error);
       status_ = 1;
-    } else if (command_.verbose) {
-      const std::size_t added = list_.size() - before;
-      std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", name.c_str(), added,
-                   entries(added), secondsSince(start));
+    } else {
+      tellAdded(name, before, start);
     }
+  }
+
+  // With -v, what an input added and how long it took.
+  void tellAdded(const std::string &name, std::size_t before,
+                 std::chrono::steady_clock::time_point start) {
+    if (!command_.verbose)
+      return;
+    const std::size_t added = list_.size() - before;
+    std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", name.c_str(), added,
+                 entries(added), secondsSince(start));
   }
 
   void loadIni(const std::string &value) {
@@ -201,10 +209,8 @@ private:
       } else if (read.kind != lexorn::IniReadResult::loaded) {
         report("cannot read INI word file '%s'", file, read.error);
         status_ = 1;
-      } else if (command_.verbose) {
-        const std::size_t added = list_.size() - before;
-        std::fprintf(stderr, "lexorn: %s: %zu %s added in %.3f s\n", file.c_str(), added,
-                     entries(added), secondsSince(start));
+      } else {
+        tellAdded(file, before, start);
       }
     }
   }
