@@ -93,8 +93,11 @@ if(WIN32)
     install(FILES ${LEXORN_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
       COMPONENT development)
   endif()
-  install(FILES bindings/dotnet/Lexorn.cs bindings/pascal/lexorn.pas bindings/python/lexorn.py
+  install(FILES bindings/dotnet/Lexorn.cs bindings/pascal/lexorn.pas
     DESTINATION bindings COMPONENT development)
+  # The Python module as one file, to copy beside a program.
+  install(FILES bindings/python/lexorn/__init__.py DESTINATION bindings RENAME lexorn.py
+    COMPONENT development)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_SYSTEM_NAME win32)
   else()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs bindings/python with pip into a fresh virtual environment, as a
 # user would, and runs its test there against a built library; then checks
-# that lexorn.load() finds a library that lies beside lexorn.py on its own.
+# that the installed package is marked typed, and that lexorn.load() finds a
+# library that lies in the package's folder on its own.
 #
 #   scripts/check-python-package.sh LIBRARY
 set -euo pipefail
@@ -17,14 +18,19 @@ python3 -m venv "$work/venv"
 cp bindings/python/test_lexorn.py "$work/"
 (cd "$work" && LEXORN_LIBRARY="$library" "$work/venv/bin/python" -m unittest -q test_lexorn)
 echo "python package: installed with pip, its test passed"
+"$work/venv/bin/python" -c '
+import os, lexorn
+assert os.path.isfile(os.path.join(os.path.dirname(lexorn.__file__), "py.typed"))
+'
+echo "python package: marked typed (py.typed)"
 
 mkdir "$work/beside"
-cp bindings/python/lexorn.py "$work/beside/"
-cp "$library" "$work/beside/liblexorn.so"
+cp -r bindings/python/lexorn "$work/beside/"
+cp "$library" "$work/beside/lexorn/liblexorn.so"
 (cd "$work/beside" && env -u LEXORN_LIBRARY python3 -c '
 import os, lexorn
 words = lexorn.load()
 words.append(b"beside")
 assert words.make_lexorn(os.path.join(os.getcwd(), "out.ini")) == 1
 ')
-echo "python package: the library beside lexorn.py is found"
+echo "python package: the library in the package's folder is found"

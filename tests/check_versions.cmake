@@ -11,9 +11,9 @@ file(STRINGS ${SOURCE_DIR}/bindings/python/pyproject.toml python REGEX "^version
 if(NOT python STREQUAL "version = \"${VERSION}\"")
   message(FATAL_ERROR "bindings/python/pyproject.toml says ${python}, the library is ${VERSION}")
 endif()
-file(STRINGS ${SOURCE_DIR}/bindings/python/lexorn.py module REGEX "^__version__ = ")
+file(STRINGS ${SOURCE_DIR}/bindings/python/lexorn/__init__.py module REGEX "^__version__ = ")
 if(NOT module STREQUAL "__version__ = \"${VERSION}\"")
-  message(FATAL_ERROR "bindings/python/lexorn.py says ${module}, the library is ${VERSION}")
+  message(FATAL_ERROR "bindings/python/lexorn/__init__.py says ${module}, the library is ${VERSION}")
 endif()
 
 # One CMake minimum: the project's, the presets' and the README's.

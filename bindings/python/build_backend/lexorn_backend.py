@@ -1,6 +1,7 @@
-"""The build backend of the lexorn package: a wheel of lexorn.py, and of the
-Lexorn library where one lies beside it (liblexorn.so, Lexorn.dll), which
-lexorn.py then finds first.  It needs nothing beyond the standard library,
+"""The build backend of the lexorn package: a wheel of the lexorn package
+(its module and py.typed), and of the Lexorn library where one lies in the
+package's folder (liblexorn.so, Lexorn.dll), which the module then finds
+first.  It needs nothing beyond the standard library,
 so that installing needs no network.
 """
 
@@ -20,9 +21,13 @@ def _version():
         return re.search(r'^version = "([^"]+)"', f.read(), re.M).group(1)
 
 
+_PACKAGE = ["lexorn/__init__.py", "lexorn/py.typed"]
+
+
 def _files():
-    files = ["lexorn.py"]
-    files += [name for name in _LIBRARIES if os.path.isfile(os.path.join(_HERE, name))]
+    files = list(_PACKAGE)
+    files += [f"lexorn/{name}" for name in _LIBRARIES
+              if os.path.isfile(os.path.join(_HERE, "lexorn", name))]
     return files
 
 
@@ -42,9 +47,9 @@ def _metadata():
 
 def _wheel(directory, editable=False):
     version = _version()
-    # With the library inside, the wheel is for this platform only; lexorn.py
-    # alone runs anywhere.
-    packed = not editable and len(_files()) > 1
+    # With the library inside, the wheel is for this platform only; the
+    # module alone runs anywhere.
+    packed = not editable and len(_files()) > len(_PACKAGE)
     tag = "py3-none-" + (sysconfig.get_platform().replace("-", "_").replace(".", "_")
                          if packed else "any")
     name = f"lexorn-{version}-{tag}.whl"
@@ -96,7 +101,7 @@ def build_sdist(sdist_directory, config_settings=None):
     version = _version()
     name = f"lexorn-{version}.tar.gz"
     with tarfile.open(os.path.join(sdist_directory, name), "w:gz") as sdist:
-        for file in ["pyproject.toml", "README.md", "lexorn.py", "test_lexorn.py",
+        for file in ["pyproject.toml", "README.md", *_PACKAGE, "test_lexorn.py",
                      "build_backend/lexorn_backend.py"]:
             sdist.add(os.path.join(_HERE, file), f"lexorn-{version}/{file}")
         info = _metadata().encode()

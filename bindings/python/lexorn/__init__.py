@@ -135,4 +135,4 @@ def load(path: Optional[PathLike] = None) -> WordList:
         return WordList(ctypes.CDLL(chosen))
     except OSError as error:
         raise OSError(f"cannot load the Lexorn library {chosen!r} ({error}); set LEXORN_LIBRARY "
-                      "to its path, or put it beside lexorn.py") from error
+                      "to its path, or put it in the lexorn package's folder") from error
