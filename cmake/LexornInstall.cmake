@@ -21,11 +21,16 @@ install(TARGETS lexorn EXPORT LexornTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES include/lexorn.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 if(TARGET lexorn_cli)
-  install(TARGETS lexorn_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  install(TARGETS lexorn_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   configure_file(doc/lexorn.1.in ${PROJECT_BINARY_DIR}/lexorn.1 @ONLY)
-  if(NOT WIN32)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # Compressed, as man(1) reads it and as Debian's packages must hold it;
+    # made by LexornDebian.cmake.
+    install(FILES ${PROJECT_BINARY_DIR}/debian/lexorn.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+      COMPONENT program)
+  elseif(NOT WIN32)
     install(FILES ${PROJECT_BINARY_DIR}/lexorn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-      COMPONENT runtime)
+      COMPONENT program)
   else()
     # Windows has no man(1): the manual goes as plain text.
     find_program(LEXORN_GROFF groff)
@@ -111,4 +116,6 @@ if(WIN32)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
   set(CPACK_STRIP_FILES ${LEXORN_INSTALL_STRIPPED})
   include(CPack)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET lexorn_cli)
+  include(cmake/LexornDebian.cmake)
 endif()

@@ -11,7 +11,8 @@ set(expected
   ${LIBDIR}/cmake/Lexorn/LexornConfigVersion.cmake
   ${LIBDIR}/cmake/Lexorn/LexornTargets.cmake
   bin/lexorn
-  share/man/man1/lexorn.1)
+  share/man/man1/lexorn.1.gz share/doc/lexorn/README.md share/doc/lexorn/copyright
+  share/doc/lexorn/changelog.gz share/doc/liblexorn1/copyright)
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "${PREFIX}/${file} is not installed")
