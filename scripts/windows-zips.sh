@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the two Windows ZIPs, build/Lexorn-VERSION-win32.zip and
 # build/Lexorn-VERSION-win64.zip: the library, the program and what the
-# packages hold, cross-built with mingw-w64, without the tests.  Installs the
-# cross compilers first where they are missing (which needs root).
+# packages hold, cross-built with mingw-w64, without the tests; and, where
+# Mono's mcs is found, the NuGet package build/Lexorn.VERSION.nupkg with the
+# .NET binding and both DLLs.  Installs the cross compilers first where they
+# are missing (which needs root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +26,14 @@ for arch in x86 x64; do
   cp "$dir"/Lexorn-*-win*.zip build/
 done
 ls build/Lexorn-*-win*.zip
+
+version=$(sed -n 's/^version = "\(.*\)"/\1/p' bindings/python/pyproject.toml)
+if command -v mcs >/dev/null 2>&1; then
+  mkdir -p build/nuget
+  mcs -warnaserror -target:library -out:build/nuget/Lexorn.Net.dll bindings/dotnet/Lexorn.cs
+  python3 scripts/nuget_package.py "$version" build/nuget/Lexorn.Net.dll \
+    build/zip-x86/bin/Lexorn.dll build/zip-x64/bin/Lexorn.dll "build/Lexorn.$version.nupkg"
+  ls "build/Lexorn.$version.nupkg"
+else
+  echo "no NuGet package: it needs Mono's mcs (apt-get install mono-mcs)"
+fi
