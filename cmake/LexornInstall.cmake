@@ -100,9 +100,36 @@ if(WIN32)
   endif()
   install(FILES bindings/dotnet/Lexorn.cs bindings/pascal/lexorn.pas
     DESTINATION bindings COMPONENT development)
-  # The Python module as one file, to copy beside a program.
+  # The Python module as one file, to copy beside a program; and as a wheel
+  # with the DLL inside, for pip.
   install(FILES bindings/python/lexorn/__init__.py DESTINATION bindings RENAME lexorn.py
     COMPONENT development)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_FOUND)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(wheel_platform win32)
+    else()
+      set(wheel_platform win_amd64)
+    endif()
+    set(wheel ${PROJECT_BINARY_DIR}/python/lexorn-${PROJECT_VERSION}-py3-none-${wheel_platform}.whl)
+    # The DLL as the ZIP holds it: stripped in a release build.
+    set(wheel_dll ${PROJECT_BINARY_DIR}/python/dll/Lexorn.dll)
+    set(strip_dll ${CMAKE_COMMAND} -E true)
+    if(LEXORN_INSTALL_STRIPPED)
+      set(strip_dll ${CMAKE_STRIP} ${wheel_dll})
+    endif()
+    add_custom_command(OUTPUT ${wheel}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/python/dll
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:lexorn> ${wheel_dll}
+      COMMAND ${strip_dll}
+      COMMAND Python3::Interpreter
+              ${PROJECT_SOURCE_DIR}/bindings/python/build_backend/lexorn_backend.py
+              ${PROJECT_BINARY_DIR}/python ${wheel_platform} ${wheel_dll}
+      DEPENDS lexorn bindings/python/lexorn/__init__.py bindings/python/build_backend/lexorn_backend.py
+      COMMENT "Making the Python wheel with Lexorn.dll inside")
+    add_custom_target(lexorn_python_wheel ALL DEPENDS ${wheel})
+    install(FILES ${wheel} DESTINATION python COMPONENT development)
+  endif()
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_SYSTEM_NAME win32)
   else()

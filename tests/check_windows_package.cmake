@@ -16,6 +16,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zips} OUTPUT_VARIABLE listi
 foreach(file bin/Lexorn.dll lib/libLexorn.dll.a lib/Lexorn.lib lib/lexorn.def include/lexorn.h
              bin/lexorn.exe bindings/Lexorn.cs bindings/lexorn.pas bindings/lexorn.py README.md
              LICENSE CHANGELOG.md doc/lexorn.txt examples/link_host.c examples/load_host.c
+             python/lexorn-[0-9.]+-py3-none-win[_a-z0-9]+.whl
              lib/pkgconfig/lexorn.pc lib/cmake/Lexorn/LexornConfig.cmake)
   if(NOT listing MATCHES "/${file}\n")
     message(FATAL_ERROR "${zips} lacks ${file}:\n${listing}")
@@ -52,6 +53,32 @@ file(READ ${top}/doc/lexorn.txt manual)
 if(NOT manual MATCHES "--prefixes" OR manual MATCHES "\\.TH|\\\\f")
   message(FATAL_ERROR "doc/lexorn.txt is not the manual as plain text")
 endif()
+
+# The Python wheel of the package installs with pip, for its platform, as
+# the package lexorn with the DLL inside.
+file(GLOB_RECURSE wheels ${unpacked}/*/python/lexorn-*.whl)
+list(LENGTH wheels count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the package holds ${count} Python wheels, not one")
+endif()
+if(MACHINE STREQUAL "i386")
+  set(wheel_platform win32)
+else()
+  set(wheel_platform win_amd64)
+endif()
+find_program(PYTHON3 python3 REQUIRED)
+set(site ${unpacked}/python-target)
+execute_process(COMMAND ${PYTHON3} -m pip install --quiet --no-index --no-deps --target ${site}
+                        --platform ${wheel_platform} --only-binary=:all: ${wheels}
+  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "pip does not install ${wheels} for ${wheel_platform}:\n${log}")
+endif()
+foreach(file lexorn/__init__.py lexorn/py.typed lexorn/Lexorn.dll)
+  if(NOT EXISTS ${site}/${file})
+    message(FATAL_ERROR "pip installed no ${file} from ${wheels}")
+  endif()
+endforeach()
 
 # MSVC's import library: the twelve names, each imported from Lexorn.dll by
 # the export's own, undecorated name.  On 32-bit x86 a cdecl symbol carries

@@ -45,13 +45,16 @@ def _metadata():
             f"Description-Content-Type: text/markdown\n\n{readme}")
 
 
-def _wheel(directory, editable=False):
+def _wheel(directory, editable=False, platform=None, library=None):
+    """The wheel, in `directory`; `platform` and `library` make one for
+    another platform, with that platform's library (a Windows wheel with
+    Lexorn.dll, made where the DLL is cross-built)."""
     version = _version()
     # With the library inside, the wheel is for this platform only; the
     # module alone runs anywhere.
-    packed = not editable and len(_files()) > len(_PACKAGE)
-    tag = "py3-none-" + (sysconfig.get_platform().replace("-", "_").replace(".", "_")
-                         if packed else "any")
+    packed = library is not None or (not editable and len(_files()) > len(_PACKAGE))
+    platform = platform or sysconfig.get_platform().replace("-", "_").replace(".", "_")
+    tag = "py3-none-" + (platform if packed else "any")
     name = f"lexorn-{version}-{tag}.whl"
     info = f"lexorn-{version}.dist-info"
     record = []
@@ -63,9 +66,12 @@ def _wheel(directory, editable=False):
         if editable:
             add("lexorn.pth", (_HERE + "\n").encode())
         else:
-            for file in _files():
+            for file in _PACKAGE if library else _files():
                 with open(os.path.join(_HERE, file), "rb") as f:
                     add(file, f.read())
+            if library:
+                with open(library, "rb") as f:
+                    add("lexorn/" + os.path.basename(library), f.read())
         add(f"{info}/METADATA", _metadata().encode())
         add(f"{info}/WHEEL",
             f"Wheel-Version: 1.0\nGenerator: lexorn_backend\n"
@@ -110,3 +116,10 @@ def build_sdist(sdist_directory, config_settings=None):
         entry.size = len(info)
         sdist.addfile(entry, io.BytesIO(info))
     return name
+
+
+if __name__ == "__main__":
+    # python3 lexorn_backend.py OUTDIR PLATFORM LIBRARY: a wheel for PLATFORM
+    # (win32, win_amd64) holding LIBRARY, for the Windows ZIPs.
+    import sys
+    print(_wheel(sys.argv[1], platform=sys.argv[2], library=sys.argv[3]))
