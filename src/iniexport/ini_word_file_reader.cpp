@@ -47,30 +47,70 @@ private:
   std::size_t start_ = kRoom - 3;
 };
 
+// Bytes in memory of the library's allocator that grow by doubling and keep
+// what they hold.
+class GrowingBytes {
+public:
+  GrowingBytes() = default;
+  ~GrowingBytes() { freeBytes(bytes_); }
+  GrowingBytes(const GrowingBytes &) = delete;
+  GrowingBytes &operator=(const GrowingBytes &) = delete;
+
+  char *data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  // Room for `bytes` in all, at least `first` at the first growth; false
+  // when memory runs out, with what is held kept.
+  bool reserve(std::size_t bytes, std::size_t first) {
+    if (bytes <= capacity_)
+      return true;
+    std::size_t capacity = capacity_ == 0 ? first : capacity_;
+    while (capacity < bytes)
+      capacity *= 2;
+    char *larger = static_cast<char *>(allocateBytes(capacity));
+    if (larger == nullptr)
+      return false;
+    if (size_ != 0)
+      std::memcpy(larger, bytes_, size_);
+    freeBytes(bytes_);
+    bytes_ = larger;
+    capacity_ = capacity;
+    return true;
+  }
+  bool append(const char *bytes, std::size_t size) {
+    if (!reserve(size_ + size, 256))
+      return false;
+    std::memcpy(bytes_ + size_, bytes, size);
+    size_ += size;
+    return true;
+  }
+  // The first `size` bytes count as held.
+  void setSize(std::size_t size) { size_ = size; }
+
+private:
+  char *bytes_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // Reads the file in blocks, a line at a time.  The line that a block cuts
 // is carried to the front of the buffer for the next one.
 class EntryReader {
 public:
   explicit EntryReader(WordList &list) : list_(list) {}
-  ~EntryReader() {
-    freeBytes(buffer_);
-    freeBytes(joined_);
-  }
-  EntryReader(const EntryReader &) = delete;
-  EntryReader &operator=(const EntryReader &) = delete;
 
   IniReadResult readAll(InputFile &file) {
     std::size_t carried = 0;
     bool ended = false;
     while (!ended) {
-      if (!roomFor(carried + kReadBlockBytes))
+      buffer_.setSize(carried);
+      if (!buffer_.reserve(carried + kReadBlockBytes, 2 * kReadBlockBytes))
         return {IniReadResult::outOfMemory, ENOMEM};
       std::size_t got = 0;
-      if (!file.read(buffer_ + carried, kReadBlockBytes, got))
+      if (!file.read(buffer_.data() + carried, kReadBlockBytes, got))
         return {IniReadResult::readError, file.error()};
       ended = file.atEnd();
-      const char *end = buffer_ + carried + got;
-      const char *rest = takeLines(buffer_, end, ended);
+      const char *end = buffer_.data() + carried + got;
+      const char *rest = takeLines(buffer_.data(), end, ended);
       if (failure_.kind != IniReadResult::loaded)
         return failure_;
       // What stays of the buffer is the cut line; an entry still open keeps
@@ -78,7 +118,7 @@ public:
       if (open_ && !owned_)
         own();
       carried = static_cast<std::size_t>(end - rest);
-      std::memmove(buffer_, rest, carried);
+      std::memmove(buffer_.data(), rest, carried);
     }
     if (lineNumber_ == 0)
       return malformed(1, "the first line is not [word]");
@@ -88,23 +128,6 @@ public:
   }
 
 private:
-  bool roomFor(std::size_t bytes) {
-    if (bytes <= capacity_)
-      return true;
-    std::size_t capacity = capacity_ == 0 ? 2 * kReadBlockBytes : capacity_;
-    while (capacity < bytes)
-      capacity *= 2;
-    char *larger = static_cast<char *>(allocateBytes(capacity));
-    if (larger == nullptr)
-      return false;
-    if (buffer_ != nullptr)
-      std::memcpy(larger, buffer_, capacity_);
-    freeBytes(buffer_);
-    buffer_ = larger;
-    capacity_ = capacity;
-    return true;
-  }
-
   // Every whole line in [at, end), and at the end of the file the last one
   // too; returns where the cut line begins.
   const char *takeLines(const char *at, const char *end, bool ended) {
@@ -161,7 +184,7 @@ private:
   // The entry's text so far, moved into a buffer of its own.
   bool own() {
     owned_ = true;
-    joinedSize_ = 0;
+    joined_.clear();
     return appendJoined(value_, valueSize_);
   }
 
@@ -174,31 +197,17 @@ private:
   }
 
   bool appendJoined(const char *bytes, std::size_t size) {
-    if (joinedCapacity_ - joinedSize_ < size) {
-      std::size_t capacity = joinedCapacity_ == 0 ? 256 : joinedCapacity_;
-      while (capacity - joinedSize_ < size)
-        capacity *= 2;
-      char *larger = static_cast<char *>(allocateBytes(capacity));
-      if (larger == nullptr) {
-        failure_ = {IniReadResult::outOfMemory, ENOMEM};
-        return false;
-      }
-      if (joinedSize_ != 0)
-        std::memcpy(larger, joined_, joinedSize_);
-      freeBytes(joined_);
-      joined_ = larger;
-      joinedCapacity_ = capacity;
-    }
-    std::memcpy(joined_ + joinedSize_, bytes, size);
-    joinedSize_ += size;
-    return true;
+    if (joined_.append(bytes, size))
+      return true;
+    failure_ = {IniReadResult::outOfMemory, ENOMEM};
+    return false;
   }
 
   // The entry ends with the quote that closes its last line.
   bool finishEntry() {
     open_ = false;
-    const char *bytes = owned_ ? joined_ : value_;
-    const std::size_t size = owned_ ? joinedSize_ : valueSize_;
+    const char *bytes = owned_ ? joined_.data() : value_;
+    const std::size_t size = owned_ ? joined_.size() : valueSize_;
     if (size == 0 || bytes[size - 1] != '"') {
       failure_ = malformed(lastLine_, "the value has no closing quote");
       return false;
@@ -216,8 +225,7 @@ private:
   }
 
   WordList &list_;
-  char *buffer_ = nullptr;
-  std::size_t capacity_ = 0;
+  GrowingBytes buffer_; // the block read, behind the line the last one cut
   std::size_t lineNumber_ = 0;
   NextKey key_;
   bool open_ = false;
@@ -225,8 +233,7 @@ private:
   std::size_t lastLine_ = 0;
   const char *value_ = nullptr;
   std::size_t valueSize_ = 0;
-  char *joined_ = nullptr;
-  std::size_t joinedSize_ = 0, joinedCapacity_ = 0;
+  GrowingBytes joined_;
   IniReadResult failure_{IniReadResult::loaded};
 };
 
