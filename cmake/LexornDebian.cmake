@@ -14,20 +14,15 @@ file(WRITE ${PROJECT_BINARY_DIR}/debian/changelog.Debian
   "lexorn (${PROJECT_VERSION}-1) unstable; urgency=medium\n\n"
   "  * Packaged by CPack from the Lexorn sources; see changelog.gz.\n\n"
   " -- Lexorn developers <lexorn@lexorn.invalid>  ${lexorn_date}\n")
-foreach(file debian/changelog.Debian:changelog.Debian CHANGELOG.md:changelog lexorn.1:lexorn.1)
-  string(REPLACE ":" ";" parts "${file}")
-  list(GET parts 0 source)
-  list(GET parts 1 target)
-  if(source STREQUAL "CHANGELOG.md")
-    set(source ${PROJECT_SOURCE_DIR}/${source})
-  else()
-    set(source ${PROJECT_BINARY_DIR}/${source})
-  endif()
+function(lexorn_gzip source target)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/${target}.gz
     COMMAND ${LEXORN_GZIP} -9nc ${source} > ${PROJECT_BINARY_DIR}/debian/${target}.gz
     DEPENDS ${source})
-  list(APPEND lexorn_compressed ${PROJECT_BINARY_DIR}/debian/${target}.gz)
-endforeach()
+  set(lexorn_compressed ${lexorn_compressed} ${PROJECT_BINARY_DIR}/debian/${target}.gz PARENT_SCOPE)
+endfunction()
+lexorn_gzip(${PROJECT_BINARY_DIR}/debian/changelog.Debian changelog.Debian)
+lexorn_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
+lexorn_gzip(${PROJECT_BINARY_DIR}/lexorn.1 lexorn.1)
 add_custom_target(lexorn_debian_files ALL DEPENDS ${lexorn_compressed})
 
 foreach(package component IN ZIP_LISTS lexorn_doc_packages lexorn_components)

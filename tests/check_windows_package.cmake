@@ -108,6 +108,19 @@ foreach(name appendFromFile append clear unique sort makeLexorn)
   endforeach()
 endforeach()
 
+# Runs a host that was linked against the package, in `directory`, where the
+# DLL lies beside it, on the sample word list; it must write its database.
+function(run_linked_host host directory how)
+  set(out ${directory}/host-out)
+  file(MAKE_DIRECTORY ${out})
+  execute_process(COMMAND ${EMULATOR} ${host} ${WORDS} ${out} WORKING_DIRECTORY ${directory}
+    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  if(failed OR NOT EXISTS ${out}/words.ini)
+    message(FATAL_ERROR "the host linked through ${how} does not run:\n${log}")
+  endif()
+  message(STATUS "a mingw host linked through ${how} and ran")
+endfunction()
+
 # A mingw host links the unpacked package through pkg-config, as its
 # lib/pkgconfig/lexorn.pc says, and runs with the DLL beside it.
 find_program(PKG_CONFIG pkg-config)
@@ -129,17 +142,8 @@ if(PKG_CONFIG AND CC)
   if(failed)
     message(FATAL_ERROR "the host does not link through pkg-config (${flags}):\n${log}")
   endif()
-  if(EMULATOR)
-    set(out ${unpacked}/host-out)
-    file(MAKE_DIRECTORY ${out})
-    execute_process(COMMAND ${EMULATOR} ${host} ${WORDS} ${out} WORKING_DIRECTORY ${bin_dir}
-      OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-    if(failed OR NOT EXISTS ${out}/words.ini)
-      message(FATAL_ERROR "the host linked through pkg-config does not run:\n${log}")
-    endif()
-  endif()
-  file(REMOVE ${host})
-  message(STATUS "a host linked through pkg-config (${flags}) and ran")
+  run_linked_host(${host} ${bin_dir} "pkg-config (${flags})")
+  file(REMOVE_RECURSE ${host} ${bin_dir}/host-out)
 else()
   message(FATAL_ERROR "the check needs pkg-config and the cross compiler")
 endif()
@@ -162,15 +166,7 @@ if(TOOLCHAIN AND CONSUMER)
     message(FATAL_ERROR "a mingw project does not link through find_package(Lexorn):\n${log}")
   endif()
   file(COPY ${package_root}/bin/Lexorn.dll DESTINATION ${consumer_build})
-  set(out ${consumer_build}/out)
-  file(MAKE_DIRECTORY ${out})
-  execute_process(COMMAND ${EMULATOR} ${consumer_build}/consumer.exe ${WORDS} ${out}
-    WORKING_DIRECTORY ${consumer_build} OUTPUT_VARIABLE log ERROR_VARIABLE log
-    RESULT_VARIABLE failed)
-  if(failed OR NOT EXISTS ${out}/words.ini)
-    message(FATAL_ERROR "the host linked through find_package(Lexorn) does not run:\n${log}")
-  endif()
-  message(STATUS "a mingw host linked through find_package(Lexorn) and ran")
+  run_linked_host(${consumer_build}/consumer.exe ${consumer_build} "find_package(Lexorn)")
 endif()
 
 # The binaries of a release package carry no debug sections and no symbol
