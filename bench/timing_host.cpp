@@ -197,20 +197,30 @@ bool timeSorts(const Loaded &f, bool resort, char **argv, int runs) {
   return true;
 }
 
-// --sort-pair: each run sorts in both libraries, which of them first
-// alternating; the trimmed mean of each library's runs.
-bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
-  std::vector<double> times[2];
+// Each of `runs` runs times `step` in both libraries, which of them first
+// alternating, so that what varies over the runs falls on both: the
+// seconds of each library's runs, in `times`.  `step(f)` returns its
+// seconds, and sets `ok` false when a call fails.
+template <typename Step>
+void alternate(const Loaded &a, const Loaded &b, int runs, bool &ok, std::vector<double> times[2],
+               Step step) {
   const Loaded *libraries[2] = {&a, &b};
-  bool ok = true;
-  for (int run = 0; run < runs && ok; ++run) {
+  for (int run = 0; run < runs && ok; ++run)
     for (int turn = 0; turn < 2; ++turn) {
       const int k = (turn + run) % 2;
-      const Loaded &f = *libraries[k];
-      ok = f.clear() == 1 && f.appendFromFile(words) == 1 && ok;
-      times[k].push_back(timeOf([&] { ok = f.sort() == 1 && ok; }));
+      times[k].push_back(step(*libraries[k]));
     }
-  }
+}
+
+// --sort-pair: each run sorts in both libraries; the trimmed mean of each
+// library's runs.
+bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
+  std::vector<double> times[2];
+  bool ok = true;
+  alternate(a, b, runs, ok, times, [&](const Loaded &f) {
+    ok = f.clear() == 1 && f.appendFromFile(words) == 1 && ok;
+    return timeOf([&] { ok = f.sort() == 1 && ok; });
+  });
   a.clear();
   b.clear();
   if (ok)
@@ -239,21 +249,17 @@ bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int run
     at = end + 1;
   }
   std::vector<double> times[2];
-  const Loaded *libraries[2] = {&a, &b};
   bool ok = !lines.empty();
-  for (int run = 0; run < runs && ok; ++run) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const int k = (turn + run) % 2;
-      const Loaded &f = *libraries[k];
-      ok = f.clear() == 1 && ok;
-      std::int32_t all = 1;
-      times[k].push_back(timeOf([&] {
-        for (const char *line : lines)
-          all &= f.append(line);
-      }));
-      ok = all == 1 && ok;
-    }
-  }
+  alternate(a, b, runs, ok, times, [&](const Loaded &f) {
+    ok = f.clear() == 1 && ok;
+    std::int32_t all = 1;
+    const double seconds = timeOf([&] {
+      for (const char *line : lines)
+        all &= f.append(line);
+    });
+    ok = all == 1 && ok;
+    return seconds;
+  });
   a.clear();
   b.clear();
   const double perCall = 1e9 / static_cast<double>(lines.size());
@@ -261,18 +267,15 @@ bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int run
     std::printf("append-pair %.2f %.2f\n", median(times[0]) * perCall, median(times[1]) * perCall);
   std::vector<double> calls[2];
   constexpr int kCalls = 10000000;
-  for (int run = 0; run < runs && ok; ++run) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const int k = (turn + run) % 2;
-      const Loaded &f = *libraries[k];
-      std::int32_t all = 1;
-      calls[k].push_back(timeOf([&] {
-        for (int i = 0; i < kCalls; ++i)
-          all &= f.sort();
-      }));
-      ok = all == 1 && ok;
-    }
-  }
+  alternate(a, b, runs, ok, calls, [&](const Loaded &f) {
+    std::int32_t all = 1;
+    const double seconds = timeOf([&] {
+      for (int i = 0; i < kCalls; ++i)
+        all &= f.sort();
+    });
+    ok = all == 1 && ok;
+    return seconds;
+  });
   if (ok)
     std::printf("call-pair %.2f %.2f\n", median(calls[0]) * 1e9 / kCalls,
                 median(calls[1]) * 1e9 / kCalls);
@@ -282,21 +285,15 @@ bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int run
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 6 && std::string(argv[1]) == "--append-pair") {
+  const bool appendPair = argc == 6 && std::string(argv[1]) == "--append-pair";
+  if (appendPair || (argc == 6 && std::string(argv[1]) == "--sort-pair")) {
     Loaded a, b;
     if (!a.load(argv[2]) || !b.load(argv[3])) {
       std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
       return 1;
     }
-    return timeAppendPair(a, b, argv[4], std::max(1, std::atoi(argv[5]))) ? 0 : 1;
-  }
-  if (argc == 6 && std::string(argv[1]) == "--sort-pair") {
-    Loaded a, b;
-    if (!a.load(argv[2]) || !b.load(argv[3])) {
-      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
-      return 1;
-    }
-    return timeSortPair(a, b, argv[4], std::max(1, std::atoi(argv[5]))) ? 0 : 1;
+    const int runs = std::max(1, std::atoi(argv[5]));
+    return (appendPair ? timeAppendPair : timeSortPair)(a, b, argv[4], runs) ? 0 : 1;
   }
   if (argc >= 2 && (std::string(argv[1]) == "--sort" || std::string(argv[1]) == "--resort")) {
     const bool resort = std::string(argv[1]) == "--resort";
