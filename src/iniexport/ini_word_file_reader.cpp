@@ -15,7 +15,6 @@
 #include "../wordlist/byte_search.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace lexorn {

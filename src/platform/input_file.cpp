@@ -76,10 +76,6 @@ bool InputFile::openWide(const wchar_t *path) {
 }
 #endif
 
-std::uint64_t InputFile::sizeNow() const {
-  return file_ != nullptr ? system::regularFileSize(file_) : 0;
-}
-
 bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
   got = 0;
   while (got < capacity && !atEnd_) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
 namespace lexorn {
@@ -33,8 +32,6 @@ public:
   // Returns false on a read error.
   bool read(char *buffer, std::size_t capacity, std::size_t &got);
   bool atEnd() const { return atEnd_; }
-  // The size of an open regular file, as it is now; 0 for anything else.
-  std::uint64_t sizeNow() const;
   // The system's error number of the last failure.
   int error() const { return error_; }
 

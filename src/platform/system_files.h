@@ -14,8 +14,6 @@ std::uint64_t randomNumber();
 void removeFile(const char *path);
 bool isDirectory(std::FILE *file);
 bool isRegularFile(std::FILE *file);
-// The size of an open regular file; 0 for anything else.
-std::uint64_t regularFileSize(std::FILE *file);
 bool isDirectory(const char *path);
 
 } // namespace lexorn::system

@@ -51,13 +51,6 @@ bool isRegularFile(std::FILE *file) {
   return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
-std::uint64_t regularFileSize(std::FILE *file) {
-  struct _stat64 status;
-  return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG
-             ? static_cast<std::uint64_t>(status.st_size)
-             : 0;
-}
-
 bool isDirectory(const char *path) {
   struct _stat64 status;
   return _stat64(path, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
