@@ -13,7 +13,6 @@ const char *nameIn(const char *path);
 std::uint64_t randomNumber();
 void removeFile(const char *path);
 bool isDirectory(std::FILE *file);
-bool isRegularFile(std::FILE *file);
 bool isDirectory(const char *path);
 
 } // namespace lexorn::system

@@ -46,11 +46,6 @@ bool isDirectory(std::FILE *file) {
   return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
-bool isRegularFile(std::FILE *file) {
-  struct _stat64 status;
-  return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
-}
-
 bool isDirectory(const char *path) {
   struct _stat64 status;
   return _stat64(path, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
