@@ -5,6 +5,7 @@
 #include "memory.h"
 #include "system_files.h"
 #include "windows_error.h"
+#include "windows_path.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,51 +32,51 @@ bool namesStreamOrDevice(const char *path) {
   return std::strchr(name, ':') != nullptr;
 }
 
-constexpr char kExtended[] = "\\\\?\\";         // \\?\C:\words.ini
-constexpr char kExtendedUnc[] = "\\\\?\\UNC\\"; // \\?\UNC\server\share\words.ini
+constexpr wchar_t kExtended[] = L"\\\\?\\";         // \\?\C:\words.ini
+constexpr wchar_t kExtendedUnc[] = L"\\\\?\\UNC\\"; // \\?\UNC\server\share\words.ini
 
-bool startsWith(const char *text, const char *head) {
-  return _strnicmp(text, head, std::strlen(head)) == 0;
+bool startsWith(const wchar_t *text, const wchar_t *head) {
+  return _wcsnicmp(text, head, std::wcslen(head)) == 0;
 }
 
 // Where a path's plain part begins, the same in each spelling: "C:\x" for
 // "\\?\C:\x", and "server\share\x" for both "\\?\UNC\server\share\x" and
 // "\\server\share\x"; `network` tells the last two from the first.
-const char *plainPart(const char *path, bool &network) {
+const wchar_t *plainPart(const wchar_t *path, bool &network) {
   network = true;
   if (startsWith(path, kExtendedUnc))
-    return path + sizeof kExtendedUnc - 1;
+    return path + sizeof kExtendedUnc / sizeof(wchar_t) - 1;
   network = false;
   if (startsWith(path, kExtended))
-    return path + sizeof kExtended - 1;
-  network = std::strncmp(path, "\\\\", 2) == 0;
+    return path + sizeof kExtended / sizeof(wchar_t) - 1;
+  network = std::wcsncmp(path, L"\\\\", 2) == 0;
   return network ? path + 2 : path;
 }
 
-bool samePath(const char *a, const char *b) {
+bool samePath(const wchar_t *a, const wchar_t *b) {
   bool networkA = false, networkB = false;
-  const char *plainA = plainPart(a, networkA), *plainB = plainPart(b, networkB);
-  return networkA == networkB && _stricmp(plainA, plainB) == 0;
+  const wchar_t *plainA = plainPart(a, networkA), *plainB = plainPart(b, networkB);
+  return networkA == networkB && _wcsicmp(plainA, plainB) == 0;
 }
 
 // The result of one of the system's path calls that fill a buffer and say
 // how much room they need, in a buffer as large as it takes.  Null when the
 // call fails, or when memory runs out, which `noMemory` then tells.
-template <typename Call> char *pathFrom(Call call, bool &noMemory) {
+template <typename Call> wchar_t *pathFrom(Call call, bool &noMemory) {
   DWORD room = MAX_PATH;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    char *buffer = static_cast<char *>(allocateBytes(room + 1));
+    auto *buffer = static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * (room + 1)));
     if (buffer == nullptr) {
       noMemory = true;
       return nullptr;
     }
-    const DWORD bytes = call(buffer, room);
-    if (bytes != 0 && bytes < room)
+    const DWORD chars = call(buffer, room);
+    if (chars != 0 && chars < room)
       return buffer;
     freeBytes(buffer);
-    if (bytes == 0)
+    if (chars == 0)
       return nullptr;
-    room = bytes + 1;
+    room = chars + 1;
   }
   return nullptr;
 }
@@ -88,26 +89,27 @@ enum class Identity { same, another, unknown };
 // or substituted drive.  A replacement would put a file at the path and cut
 // it off from the file it was.  A path is the same in its plain, "\\?\" and
 // UNC spellings, and past MAX_PATH.  Unknown when memory runs out.
-Identity knownByAnotherName(const char *path) {
-  const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+Identity knownByAnotherName(const wchar_t *path) {
+  const HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return Identity::another;
   bool noMemory = false;
-  char *final = pathFrom(
-      [&](char *buffer, DWORD room) { return GetFinalPathNameByHandleA(handle, buffer, room, 0); },
-      noMemory);
+  wchar_t *final =
+      pathFrom([&](wchar_t *buffer,
+                   DWORD room) { return GetFinalPathNameByHandleW(handle, buffer, room, 0); },
+               noMemory);
   CloseHandle(handle);
-  char *full = pathFrom(
-      [&](char *buffer, DWORD room) { return GetFullPathNameA(path, room, buffer, nullptr); },
+  wchar_t *full = pathFrom(
+      [&](wchar_t *buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); },
       noMemory);
   // Short names ("PROGRA~1") are the same file under its long name.
-  char *longName =
-      full == nullptr
-          ? nullptr
-          : pathFrom([&](char *buffer, DWORD room) { return GetLongPathNameA(full, buffer, room); },
-                     noMemory);
-  const char *given = longName != nullptr ? longName : full;
+  wchar_t *longName =
+      full == nullptr ? nullptr
+                      : pathFrom([&](wchar_t *buffer,
+                                     DWORD room) { return GetLongPathNameW(full, buffer, room); },
+                                 noMemory);
+  const wchar_t *given = longName != nullptr ? longName : full;
   const bool another = final == nullptr || given == nullptr || !samePath(final, given);
   freeBytes(final);
   freeBytes(full);
@@ -117,22 +119,25 @@ Identity knownByAnotherName(const char *path) {
 
 // A path in the system's wide form, for the temporary file, whose name may
 // pass MAX_PATH where the target's does not: past MAX_PATH in the "\\?\"
-// spelling, since the ANSI calls stop there even with the prefix.  Null
-// when memory runs out.
-wchar_t *widePathOf(const char *path) {
-  const int chars = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-  if (chars <= 0)
+// spelling, which lets the wide calls go beyond it.  Null when the path
+// cannot be converted or memory runs out.
+wchar_t *extendedPathOf(const char *path) {
+  const system::WidePath given(path);
+  if (given.get() == nullptr)
     return nullptr;
-  wchar_t *wide = static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * chars));
-  if (wide == nullptr || MultiByteToWideChar(CP_ACP, 0, path, -1, wide, chars) != chars ||
-      chars < MAX_PATH || std::wcsncmp(wide, L"\\\\?\\", 4) == 0)
-    return wide;
-  const DWORD room = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  const std::size_t chars = std::wcslen(given.get()) + 1;
+  if (chars < MAX_PATH || std::wcsncmp(given.get(), L"\\\\?\\", 4) == 0) {
+    auto *copy = static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * chars));
+    if (copy != nullptr)
+      std::memcpy(copy, given.get(), sizeof(wchar_t) * chars);
+    return copy;
+  }
+  const DWORD room = GetFullPathNameW(given.get(), 0, nullptr, nullptr);
   wchar_t *full =
       room == 0 ? nullptr : static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * (room + 8)));
-  const bool network = full != nullptr && GetFullPathNameW(wide, room, full + 8, nullptr) != 0 &&
+  const bool network = full != nullptr &&
+                       GetFullPathNameW(given.get(), room, full + 8, nullptr) != 0 &&
                        std::wcsncmp(full + 8, L"\\\\", 2) == 0;
-  freeBytes(wide);
   if (full == nullptr)
     return nullptr;
   // "\\?\C:\..." or "\\?\UNC\server\...", written in front of the full path.
@@ -155,7 +160,7 @@ bool moveFile(const wchar_t *from, const wchar_t *to) {
 // The wide names of the target and its temporary file, for the move.
 struct MoveNames {
   MoveNames(const char *target, const char *temporary)
-      : target(widePathOf(target)), temporary(widePathOf(temporary)) {}
+      : target(extendedPathOf(target)), temporary(extendedPathOf(temporary)) {}
   ~MoveNames() {
     freeBytes(target);
     freeBytes(temporary);
@@ -176,10 +181,13 @@ bool FileReplacement::inspectAndStart(const char *path) {
     facts.kind = TargetFacts::Kind::other;
     return startWay(chooseWriteWay(facts));
   }
+  const system::WidePath wide(path);
+  if (wide.get() == nullptr)
+    return fail(wide.error());
   // Opened for nothing but a look, and without following a reparse point, so
   // that a link and a device such as NUL or CON show what they are.
-  const HANDLE handle = CreateFileA(
-      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileW(
+      wide.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND)
@@ -202,7 +210,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
     facts.kind = TargetFacts::Kind::regular;
   if (facts.kind == TargetFacts::Kind::regular) {
     facts.secondLink = information.nNumberOfLinks > 1;
-    const Identity identity = knownByAnotherName(path);
+    const Identity identity = knownByAnotherName(wide.get());
     if (identity == Identity::unknown)
       return fail(ENOMEM);
     facts.knownElsewhere = identity == Identity::another;
@@ -219,7 +227,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
 }
 
 bool FileReplacement::createFile(const char *name, bool privately) {
-  wchar_t *wide = widePathOf(name);
+  wchar_t *wide = extendedPathOf(name);
   const bool created = file_.createNew(wide, privately ? target_ : nullptr);
   freeBytes(wide);
   return created;
@@ -235,7 +243,7 @@ bool FileReplacement::mayStage() const { return false; }
 bool FileReplacement::keepIdentity() { return true; }
 
 bool FileReplacement::openTemporaryToRead(InputFile &in) {
-  wchar_t *wide = widePathOf(temporary_);
+  wchar_t *wide = extendedPathOf(temporary_);
   const bool opened = wide != nullptr && in.openWide(wide);
   freeBytes(wide);
   return opened;
@@ -244,7 +252,7 @@ bool FileReplacement::openTemporaryToRead(InputFile &in) {
 bool FileReplacement::cloneTemporary() { return false; }
 
 void FileReplacement::removeTemporary() {
-  wchar_t *wide = widePathOf(temporary_);
+  wchar_t *wide = extendedPathOf(temporary_);
   if (wide == nullptr) {
     system::removeFile(temporary_); // without memory, at least a short name goes
     return;
@@ -286,7 +294,7 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
   switch (error) {
   case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
   case ERROR_FILE_NOT_FOUND:
-    // The old file is gone (ReplaceFileA removed it, or somebody did
+    // The old file is gone (ReplaceFileW removed it, or somebody did
     // meanwhile): the temporary file holds the only text left.
     if (moveFile(names.temporary, names.target))
       return Move::moved;
@@ -306,7 +314,8 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     fail(errnoForWindowsError(error));
     if (moveFile(names.temporary, names.target))
       return Move::moved;
-    return GetFileAttributesA(target_) != INVALID_FILE_ATTRIBUTES ? Move::failed : Move::targetLost;
+    return GetFileAttributesW(names.target) != INVALID_FILE_ATTRIBUTES ? Move::failed
+                                                                       : Move::targetLost;
   }
 }
 

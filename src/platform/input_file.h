@@ -5,9 +5,9 @@
 
 namespace lexorn {
 
-// Binary reading by path through the C library.  The library does its own
-// line-end handling, identically everywhere, so no C runtime text mode is
-// involved.  The file is closed when the object goes out of scope.
+// Binary reading through the C library.  The library does its own line-end
+// handling, identically everywhere, so no C runtime text mode is involved.
+// The file is closed when the object goes out of scope.
 
 class InputFile {
 public:

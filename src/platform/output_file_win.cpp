@@ -2,6 +2,7 @@
 
 #include "memory.h"
 #include "windows_error.h"
+#include "windows_path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,9 +28,12 @@ bool isRegularFile(int descriptor) {
 
 bool OutputFile::openToOverwrite(const char *path, bool &created) {
   created = false;
-  descriptor_ = _open(path, kWriteFlags);
+  const system::WidePath wide(path);
+  if (wide.get() == nullptr)
+    return fail(wide.error());
+  descriptor_ = _wopen(wide.get(), kWriteFlags);
   if (descriptor_ < 0 && errno == ENOENT) {
-    descriptor_ = _open(path, kWriteFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    descriptor_ = _wopen(wide.get(), kWriteFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     created = descriptor_ >= 0;
   }
   if (descriptor_ < 0)
@@ -39,7 +43,10 @@ bool OutputFile::openToOverwrite(const char *path, bool &created) {
 }
 
 bool OutputFile::openExisting(const char *path) {
-  descriptor_ = _open(path, kWriteFlags);
+  const system::WidePath wide(path);
+  if (wide.get() == nullptr)
+    return fail(wide.error());
+  descriptor_ = _wopen(wide.get(), kWriteFlags);
   return descriptor_ >= 0 || fail(errno);
 }
 
@@ -52,14 +59,18 @@ bool OutputFile::createNew(const wchar_t *path, const char *existing) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   DWORD bytes = 0;
   void *rights = nullptr;
-  if (existing != nullptr &&
-      !GetFileSecurityA(existing, DACL_SECURITY_INFORMATION, nullptr, 0, &bytes) &&
-      GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    rights = allocateBytes(bytes);
-    if (rights == nullptr)
-      return fail(ENOMEM);
-    if (GetFileSecurityA(existing, DACL_SECURITY_INFORMATION, rights, bytes, &bytes))
-      attributes.lpSecurityDescriptor = rights;
+  if (existing != nullptr) {
+    const system::WidePath old(existing);
+    if (old.get() == nullptr)
+      return fail(old.error());
+    if (!GetFileSecurityW(old.get(), DACL_SECURITY_INFORMATION, nullptr, 0, &bytes) &&
+        GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+      rights = allocateBytes(bytes);
+      if (rights == nullptr)
+        return fail(ENOMEM);
+      if (GetFileSecurityW(old.get(), DACL_SECURITY_INFORMATION, rights, bytes, &bytes))
+        attributes.lpSecurityDescriptor = rights;
+    }
   }
   const HANDLE handle =
       CreateFileW(path, GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

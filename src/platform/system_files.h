@@ -12,7 +12,5 @@ const char *nameIn(const char *path);
 // A number from the system's random source, for names nobody can guess.
 std::uint64_t randomNumber();
 void removeFile(const char *path);
-bool isDirectory(std::FILE *file);
-bool isDirectory(const char *path);
 
 } // namespace lexorn::system

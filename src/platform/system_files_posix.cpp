@@ -40,16 +40,6 @@ std::uint64_t randomNumber() {
 
 void removeFile(const char *path) { unlink(path); }
 
-bool isDirectory(std::FILE *file) {
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool isDirectory(const char *path) {
-  struct stat status;
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 } // namespace system
 
 } // namespace lexorn

@@ -2,6 +2,8 @@
 
 #include "system_files.h"
 
+#include "windows_path.h"
+
 #include <cstdlib>
 #include <io.h>
 #include <sys/stat.h>
@@ -36,19 +38,10 @@ std::uint64_t randomNumber() {
 // A temporary file that took a read-only attribute from the old file's
 // access rights must still go.
 void removeFile(const char *path) {
-  if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED &&
-      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
-    DeleteFileA(path);
-}
-
-bool isDirectory(std::FILE *file) {
-  struct _stat64 status;
-  return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
-}
-
-bool isDirectory(const char *path) {
-  struct _stat64 status;
-  return _stat64(path, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+  const WidePath wide(path);
+  if (wide.get() != nullptr && !DeleteFileW(wide.get()) && GetLastError() == ERROR_ACCESS_DENIED &&
+      SetFileAttributesW(wide.get(), FILE_ATTRIBUTE_NORMAL))
+    DeleteFileW(wide.get());
 }
 
 } // namespace system
