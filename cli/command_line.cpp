@@ -1,6 +1,8 @@
 #include "command_line.h"
 
-#include <cstring>
+#include "system.h"
+
+#include <cstdio>
 
 namespace lexorn::cli {
 
@@ -35,6 +37,10 @@ Messages, all on standard error:
   -v, --verbose         entries added by each input, removed by --unique and
                         written to each output, and the seconds of each step
       --keep-going      write the outputs even when an input cannot be read
+
+      --utf-8           Windows: take the values of -e, -p and -P as UTF-8,
+                        for UTF-8 word lists, rather than in the ANSI code
+                        page; elsewhere values are always the bytes typed
 
   -h, --help            show this help and exit
   -V, --version         show the version and exit
@@ -77,11 +83,12 @@ bool isOneWideCharacter(const std::string &text) {
   return true;
 }
 
-// The prefixes of a -P set: comma-separated items, each a prefix, or X-Y for
-// every byte from X to Y.  False, with the reason, for a range that runs
-// backwards or whose end is a character of more than one byte.
-bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes,
-                    std::string &error) {
+// The prefixes of a -P set, given as bytes: comma-separated items, each a
+// prefix, or X-Y for every byte from X to Y.  False, with the reason, for a
+// range that runs backwards or whose end is a character of more than one
+// byte; `typed` is the set as typed, for the message.
+bool parsePrefixSet(const std::string &set, const std::string &typed,
+                    std::vector<std::string> &prefixes, std::string &error) {
   std::size_t at = 0;
   for (;;) {
     const std::size_t comma = set.find(',', at);
@@ -92,7 +99,7 @@ bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes,
       const auto first = static_cast<unsigned char>(item[0]);
       const auto last = static_cast<unsigned char>(item[2]);
       if (first > last) {
-        error = "a range in '" + set + "' runs backwards";
+        error = "a range in '" + typed + "' runs backwards";
         return false;
       }
       for (unsigned byte = first; byte <= last; ++byte)
@@ -100,7 +107,7 @@ bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes,
     } else if (dash != std::string::npos && dash + 1 < item.size() &&
                (isOneWideCharacter(item.substr(0, dash)) ||
                 isOneWideCharacter(item.substr(dash + 1)))) {
-      error = "a range in '" + set +
+      error = "a range in '" + typed +
               "' ends in a character of more than one byte; "
               "ranges are of single bytes";
       return false;
@@ -113,20 +120,6 @@ bool parsePrefixSet(const std::string &set, std::vector<std::string> &prefixes,
   }
 }
 
-// A byte that no file name on this system may hold, or 0.
-char byteNoFileNameHolds(const std::string &text) {
-  for (const char byte : text) {
-#if defined(_WIN32)
-    if (static_cast<unsigned char>(byte) < 32 || std::strchr("<>:\"/\\|?*", byte) != nullptr)
-      return byte;
-#else
-    if (byte == '/')
-      return byte;
-#endif
-  }
-  return 0;
-}
-
 // Every {} in `name`, each standing for `prefix`.
 std::string withPrefix(const std::string &name, const std::string &prefix) {
   std::string result;
@@ -136,8 +129,22 @@ std::string withPrefix(const std::string &name, const std::string &prefix) {
   return result + name.substr(at);
 }
 
-constexpr const char *kFlagOptions[] = {"sort",    "unique",     "help",   "quiet",
-                                        "verbose", "keep-going", "version"};
+constexpr const char *kFlagOptions[] = {"sort",    "unique",     "help",    "quiet",
+                                        "verbose", "keep-going", "version", "utf-8"};
+
+// Which entries an output takes, as typed: every one, those of a -p
+// prefix, or one output for each prefix of a -P set.
+struct Selection {
+  enum Kind { every, prefix, set } kind = every;
+  std::string typed;
+};
+
+// An -o as given; its name and prefixes are made once the way values are
+// read (--utf-8) is known, wherever it stands.
+struct PendingOutput {
+  std::string path;
+  Selection selection;
+};
 
 class Parser {
 public:
@@ -166,10 +173,17 @@ public:
       error = "options '--quiet' and '--verbose' exclude each other";
       return false;
     }
-    if (!result_.help && !result_.version && result_.outputs.empty()) {
+    if (!result_.help && !result_.version && pending_.empty()) {
       error = "no output given (use -o FILE)";
       return false;
     }
+    for (Input &input : result_.inputs)
+      if (input.kind == Input::entry &&
+          !system::valueBytesOf(input.text, result_.utf8Values, input.text, error))
+        return false;
+    for (const PendingOutput &output : pending_)
+      if (!addOutputs(output, error))
+        return false;
     // As sort(1) does: with nothing to read named, standard input is read.
     if (result_.inputs.empty())
       result_.inputs.push_back({Input::standardInput, "-"});
@@ -217,8 +231,10 @@ private:
     for (const ValueOption &option : kValueOptions) {
       if (name != option.longName)
         continue;
-      if (equals != std::string::npos)
-        return apply(option.shortName, body.substr(equals + 1), error);
+      if (equals != std::string::npos) {
+        record(option.shortName, body.substr(equals + 1));
+        return true;
+      }
       return takeNext("--" + name, option.shortName, error);
     }
     if (equals != std::string::npos) {
@@ -227,6 +243,10 @@ private:
     }
     if (name == "keep-going") {
       result_.keepGoing = true;
+      return true;
+    }
+    if (name == "utf-8") {
+      result_.utf8Values = true;
       return true;
     }
     const char shortName = name == "sort"      ? 's'
@@ -243,8 +263,10 @@ private:
     for (std::size_t i = 1; i < arg.size(); ++i) {
       const char name = arg[i];
       if (takesValue(name)) {
-        if (i + 1 < arg.size())
-          return apply(name, arg.substr(i + 1), error);
+        if (i + 1 < arg.size()) {
+          record(name, arg.substr(i + 1));
+          return true;
+        }
         return takeNext(std::string("-") + name, name, error);
       }
       if (!flag(name)) {
@@ -267,39 +289,63 @@ private:
       error = "option '" + spelled + "' needs a value";
       return false;
     }
-    return apply(name, args_[++index_], error);
+    record(name, args_[++index_]);
+    return true;
   }
 
-  bool apply(char name, const std::string &value, std::string &error) {
+  // A value option as given; entries and outputs are made at the end.
+  void record(char name, const std::string &value) {
     if (name == 'e') {
       result_.inputs.push_back({Input::entry, value});
     } else if (name == 'i') {
       result_.inputs.push_back({Input::iniFile, value});
     } else if (name == 'p') {
-      prefixes_.clear();
-      prefix_ = value;
+      selection_ = {Selection::prefix, value};
     } else if (name == 'P') {
-      prefixes_.clear();
-      if (!parsePrefixSet(value, prefixes_, error))
-        return false;
-    } else if (prefixes_.empty()) {
-      result_.outputs.push_back({value, prefix_});
+      selection_ = {Selection::set, value};
     } else {
-      const std::size_t slot = value.find("{}");
-      if (slot == std::string::npos || value == "-") {
-        error = "with --prefixes, the output '" + value + "' needs {} in its name";
+      pending_.push_back({value, selection_});
+    }
+  }
+
+  // The outputs that one -o stands for.
+  bool addOutputs(const PendingOutput &output, std::string &error) {
+    std::string bytes;
+    if (!system::valueBytesOf(output.selection.typed, result_.utf8Values, bytes, error))
+      return false;
+    if (output.selection.kind != Selection::set) {
+      result_.outputs.push_back({output.path, bytes});
+      return true;
+    }
+    std::vector<std::string> prefixes;
+    if (!parsePrefixSet(bytes, output.selection.typed, prefixes, error))
+      return false;
+    if (output.path.find("{}") == std::string::npos || output.path == "-") {
+      error = "with --prefixes, the output '" + output.path + "' needs {} in its name";
+      return false;
+    }
+    for (const std::string &prefix : prefixes) {
+      std::string name;
+      const bool named = system::nameOfValueBytes(prefix, result_.utf8Values, name);
+      const char byte = named ? system::byteNoFileNameHolds(name) : prefix[0];
+      if (!named || byte != 0) {
+        error = "the prefix '" + (named ? name : prefix) + "' cannot stand for {} in '" +
+                output.path + "': no file name holds " + describe(byte);
         return false;
       }
-      for (const std::string &prefix : prefixes_) {
-        if (const char byte = byteNoFileNameHolds(prefix)) {
-          error = "the prefix '" + prefix + "' cannot stand for {} in '" + value +
-                  "': no file name holds '" + std::string(1, byte) + "'";
-          return false;
-        }
-        result_.outputs.push_back({withPrefix(value, prefix), prefix});
-      }
+      result_.outputs.push_back({withPrefix(output.path, name), prefix});
     }
     return true;
+  }
+
+  // A byte as a message shows it: printable ones as they are, quoted.
+  static std::string describe(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value >= 32 && value < 127)
+      return "'" + std::string(1, byte) + "'";
+    char code[16];
+    std::snprintf(code, sizeof code, "the byte 0x%02X", value);
+    return code;
   }
 
   bool flag(char name) {
@@ -330,8 +376,8 @@ private:
   const std::vector<std::string> &args_;
   CommandLine &result_;
   std::size_t index_ = 0;
-  std::string prefix_;
-  std::vector<std::string> prefixes_; // of the last -P, until a -p
+  Selection selection_; // of the last -p or -P
+  std::vector<PendingOutput> pending_;
 };
 
 } // namespace

@@ -23,6 +23,7 @@ struct CommandLine {
   bool quiet = false;
   bool verbose = false;
   bool keepGoing = false;
+  bool utf8Values = false; // --utf-8: -e, -p and -P values taken as UTF-8
   bool help = false;
   bool version = false;
 };

@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "interrupts.h"
 #include "progress.h"
+#include "system.h"
 
 #include "iniexport/ini_word_file_reader.h"
 #include "iniexport/ini_word_file_writer.h"
@@ -19,25 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
-
-#if defined(_WIN32)
-#include <algorithm>
-#include <fcntl.h>
-#include <io.h>
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <glob.h>
-#endif
-
-#if defined(__MINGW32__)
-// The C runtime's start-up code would expand wildcards in every argument,
-// option values too; the program expands them itself, in word-file and -i
-// arguments only (filesNamedBy()).
-int _dowildcard = 0;
-#endif
 
 namespace {
 
@@ -60,56 +43,12 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 const char *entries(std::size_t count) { return count == 1 ? "entry" : "entries"; }
 
-std::uint64_t fileSize(const std::string &path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG
-             ? static_cast<std::uint64_t>(status.st_size)
-             : 0;
-}
-
 // Standard output as the writer's sink: the bytes exactly as given.
 int writeToStandardOutput(void *, const char *bytes, std::size_t size) {
   errno = 0;
   if (std::fwrite(bytes, 1, size, stdout) == size)
     return 0;
   return errno != 0 ? errno : EIO;
-}
-
-// The files that an input argument names: the file of that name where there
-// is one, else, for a pattern, every file that it matches, in order; none
-// for a pattern that matches nothing.  Windows leaves the expansion to the
-// program; elsewhere the shell expands word files, and -i values are
-// expanded here too, since they follow an option.
-std::vector<std::string> filesNamedBy(const std::string &value) {
-  struct stat status {};
-#if defined(_WIN32)
-  constexpr const char *kWildcards = "*?";
-#else
-  constexpr const char *kWildcards = "*?[";
-#endif
-  if (stat(value.c_str(), &status) == 0 || value.find_first_of(kWildcards) == std::string::npos)
-    return {value};
-  std::vector<std::string> files;
-#if defined(_WIN32)
-  const std::size_t slash = value.find_last_of("/\\:");
-  const std::string folder = slash == std::string::npos ? "" : value.substr(0, slash + 1);
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(value.c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        files.push_back(folder + found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  std::sort(files.begin(), files.end());
-#else
-  glob_t matches{};
-  if (glob(value.c_str(), 0, nullptr, &matches) == 0)
-    files.assign(matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
-  globfree(&matches);
-#endif
-  return files;
 }
 
 class Run {
@@ -143,18 +82,16 @@ private:
         loadIni(input.text);
       } else if (input.kind == Input::standardInput) {
         loadWords(nullptr);
+      } else if (!lexorn::cli::system::kProgramExpandsWordFiles) {
+        loadWords(&input.text);
       } else {
-#if defined(_WIN32)
-        const std::vector<std::string> files = filesNamedBy(input.text);
+        const std::vector<std::string> files = lexorn::cli::system::filesNamedBy(input.text);
         if (files.empty()) {
           report("no word file matches '%s'", input.text);
           status_ = 1;
         }
         for (const std::string &file : files)
           loadWords(&file);
-#else
-        loadWords(&input.text);
-#endif
       }
     }
   }
@@ -164,7 +101,7 @@ private:
     const auto start = std::chrono::steady_clock::now();
     const std::size_t before = list_.size();
     const std::string name = path == nullptr ? "standard input" : *path;
-    progress_.begin("reading " + name, path != nullptr ? fileSize(*path) : 0);
+    progress_.begin("reading " + name, path != nullptr ? lexorn::cli::system::fileSize(*path) : 0);
     const lexorn::LoadProgress told{
         [](void *context, std::uint64_t read) { static_cast<Progress *>(context)->advance(read); },
         &progress_};
@@ -192,7 +129,7 @@ private:
   }
 
   void loadIni(const std::string &value) {
-    const std::vector<std::string> files = filesNamedBy(value);
+    const std::vector<std::string> files = lexorn::cli::system::filesNamedBy(value);
     if (files.empty()) {
       report("no INI word file matches '%s'", value);
       status_ = 1;
@@ -247,10 +184,7 @@ private:
     lexorn::ExportResult result;
     const lexorn::cli::interrupts::DuringWrite writing;
     if (toStandardOutput) {
-#if defined(_WIN32)
-      // CR LF as the text has them, not doubled by text mode.
-      _setmode(_fileno(stdout), _O_BINARY);
-#endif
+      lexorn::cli::system::useBinaryStandardOutput();
       const lexorn::TextSink sink{writeToStandardOutput, nullptr};
       result = lexorn::writeIniText(list_, output.prefix.data(), output.prefix.size(), sink);
       if (std::fflush(stdout) != 0 && result.kind == lexorn::ExportResult::written)
@@ -291,16 +225,13 @@ private:
   int status_ = 0;
 };
 
-} // namespace
-
-int main(int argc, char **argv) {
+int runProgram(const std::vector<std::string> &args) {
 #if defined(SIGXFSZ)
   // Past a file-size limit a write fails with "File too large", which the
   // program reports, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   lexorn::cli::interrupts::install();
-  const std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine command;
   std::string error;
   if (!lexorn::cli::parseCommandLine(args, command, error)) {
@@ -317,4 +248,16 @@ int main(int argc, char **argv) {
     return 0;
   }
   return Run(command)();
+}
+
+} // namespace
+
+// Windows hands the program its arguments as Unicode through wmain().
+#if defined(_WIN32)
+int wmain(int argc, wchar_t **argv) {
+#else
+int main(int argc, char **argv) {
+#endif
+  return runProgram(
+      lexorn::cli::system::argumentsOf(argc, reinterpret_cast<const void *const *>(argv)));
 }

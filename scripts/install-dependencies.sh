@@ -12,7 +12,7 @@ packages=(g++ cmake libgtest-dev valgrind binutils python3 pkg-config clang libc
   dpkg-dev groff-base)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 fp-units-rtl-3.2.2:i386
-    llvm)
+    llvm lld)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi

@@ -1,6 +1,7 @@
 # Makes the Windows ZIP with cpack and checks what it holds.
 #   cmake -DBUILD_DIR=... -DCPACK=... -DOBJDUMP=... -DREADOBJ=... -DMACHINE=i386|x86-64
 #         -DCC=... -DEMULATOR=... -DHOST=link_host.c -DWORDS=words.txt
+#         -DCLANG=... -DLLD_LINK=... -DDLLTOOL=... -DMSVC_HOST=msvc_host.c
 #         [-DSTRIPPED=ON] -P check_windows_package.cmake
 execute_process(COMMAND ${CPACK} -G ZIP WORKING_DIRECTORY ${BUILD_DIR}
   OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
@@ -146,6 +147,57 @@ if(PKG_CONFIG AND CC)
   file(REMOVE_RECURSE ${host} ${bin_dir}/host-out)
 else()
   message(FATAL_ERROR "the check needs pkg-config and the cross compiler")
+endif()
+
+# MSVC's linker links a host against lib/Lexorn.lib, as a Visual Studio
+# project would.  The host needs no C runtime, so that it builds without the
+# MSVC libraries: clang compiles it for the MSVC target, lld-link links it
+# with Lexorn.lib and a kernel32 import library made here, and it runs with
+# the DLL beside it.
+if(CLANG AND LLD_LINK AND DLLTOOL AND MSVC_HOST)
+  if(MACHINE STREQUAL "i386")
+    set(target i686-pc-windows-msvc)
+    set(link_machine x86)
+    set(exit_name ExitProcess@4)
+  else()
+    set(target x86_64-pc-windows-msvc)
+    set(link_machine x64)
+    set(exit_name ExitProcess)
+  endif()
+  file(GLOB package_root LIST_DIRECTORIES true ${unpacked}/Lexorn-*)
+  set(msvc_dir ${BUILD_DIR}/msvc-host)
+  file(REMOVE_RECURSE ${msvc_dir})
+  file(MAKE_DIRECTORY ${msvc_dir})
+  file(WRITE ${msvc_dir}/kernel32.def "LIBRARY kernel32.dll\nEXPORTS\n    ${exit_name}\n")
+  execute_process(
+    COMMAND ${CLANG} --target=${target} -ffreestanding -fno-stack-protector
+            -I${package_root}/include -c ${MSVC_HOST} -o ${msvc_dir}/host.obj
+    COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "x86-64" "i386:x86-64" dlltool_machine ${MACHINE})
+  execute_process(
+    COMMAND ${DLLTOOL} -k -m ${dlltool_machine} -d ${msvc_dir}/kernel32.def
+            -l ${msvc_dir}/kernel32.lib
+    COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(
+    COMMAND ${LLD_LINK} /nologo /entry:hostStart /subsystem:console /nodefaultlib
+            /machine:${link_machine} ${msvc_dir}/host.obj ${package_root}/lib/Lexorn.lib
+            ${msvc_dir}/kernel32.lib /out:${msvc_dir}/msvc_host.exe
+    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "lld-link does not link a host against Lexorn.lib:\n${log}")
+  endif()
+  file(COPY ${package_root}/bin/Lexorn.dll DESTINATION ${msvc_dir})
+  file(MAKE_DIRECTORY ${msvc_dir}/host-out)
+  execute_process(COMMAND ${EMULATOR} ${msvc_dir}/msvc_host.exe WORKING_DIRECTORY ${msvc_dir}
+    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  # [word] 0="apple" 1="pear", each line ending in CR LF.
+  file(READ ${msvc_dir}/host-out/words.ini written HEX)
+  if(failed OR NOT written STREQUAL "5b776f72645d0d0a303d226170706c65220d0a313d2270656172220d0a")
+    message(FATAL_ERROR "the host linked by lld-link does not run (status ${failed}):\n${log}")
+  endif()
+  message(STATUS "an MSVC-linked host (lld-link, Lexorn.lib) linked and ran")
+else()
+  message(FATAL_ERROR "the check needs clang, lld-link and a dlltool for the MSVC host")
 endif()
 
 # A mingw project finds the unpacked package with find_package(), links the

@@ -70,6 +70,17 @@ std::string withoutCr(std::string text) {
 // is, unquoted, as a user types a wildcard.
 constexpr char unquotedMark = '\x01';
 
+// UTF-8 as the system's wide text, as a Unicode command line and file names
+// reach the system.
+std::wstring wide(const std::string &utf8) {
+  std::wstring text(utf8.size() + 1, L'\0');
+  text.resize(static_cast<std::size_t>(MultiByteToWideChar(
+                  CP_UTF8, 0, utf8.c_str(), -1, text.data(), static_cast<int>(text.size()))) -
+              1);
+  return text;
+}
+
+// The arguments are UTF-8, and reach the program as Unicode.
 ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
   std::string commandLine = quoted(programPath());
   for (const std::string &arg : args)
@@ -78,23 +89,22 @@ ProgramRun runLexorn(const TempDir &dir, const std::vector<std::string> &args) {
   const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
   HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
   HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
+  std::wstring line = wide(commandLine);
   DWORD status = static_cast<DWORD>(-1);
   // Under Wine a start now and then fails while many tests run at once;
   // the program itself has not run then, so it is started again.
   bool started = false;
   DWORD startError = 0;
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             dir.path().c_str(), &startup, &process) != 0;
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             wide(dir.path()).c_str(), &startup, &process) != 0;
     if (!started) {
       startError = GetLastError();
       Sleep(200);
@@ -279,7 +289,7 @@ const CliCase kCliCases[] = {
          kUsageLine,
      {}},
     {"RangeEndOfMoreThanOneByte",
-     {"-e", "x", "-P", "a-\xc3\xa9", "-o", "{}.ini"},
+     {"--utf-8", "-e", "x", "-P", "a-\xc3\xa9", "-o", "{}.ini"},
      2,
      "",
      std::string("lexorn: a range in 'a-\xc3\xa9' ends in a character of more than one byte; "
@@ -376,8 +386,8 @@ TEST(Cli, HelpDescribesEveryOption) {
   for (const char *option :
        {"--entry", "--sort",    "--unique",     "--prefix", "--prefixes", "--output",
         "--quiet", "--verbose", "--keep-going", "--help",   "--version",  "-e,",
-        "-s,",     "-u,",       "-p,",          "-P,",      "-o,",        "-q,",
-        "-v,",     "-h,",       "-V,",          "\n  --  "})
+        "--utf-8", "--ini",     "-s,",          "-u,",      "-p,",        "-P,",
+        "-o,",     "-q,",       "-v,",          "-h,",      "-V,",        "\n  --  "})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -396,9 +406,9 @@ TEST(Cli, ManualPageMatchesHelp) {
     std::vector<std::string> found;
     for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
       std::size_t end = at + 2;
-      while (end < text.size() && (std::isalpha(static_cast<unsigned char>(text[end])) != 0 ||
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
                                    (text[end] == '-' && end + 1 < text.size() &&
-                                    std::isalpha(static_cast<unsigned char>(text[end + 1])) != 0)))
+                                    std::isalnum(static_cast<unsigned char>(text[end + 1])) != 0)))
         ++end;
       if (end > at + 2)
         found.push_back(text.substr(at, end - at));
@@ -408,8 +418,8 @@ TEST(Cli, ManualPageMatchesHelp) {
     return found;
   };
   EXPECT_EQ(longOptions(help), longOptions(unescaped));
-  // The twelve options, and --verb, the shortening that both give as an example.
-  EXPECT_EQ(longOptions(help).size(), 13u);
+  // The thirteen options, and --verb, the shortening that both give as an example.
+  EXPECT_EQ(longOptions(help).size(), 14u);
 }
 #endif
 
@@ -463,6 +473,83 @@ TEST(Cli, WildcardsExpandOnWindows) {
       runLexorn(dir, {std::string(1, unquotedMark) + "none-*.txt", "-o", "o.ini"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err.rfind("lexorn: no word file matches 'none-*.txt'\n", 0), 0u) << none.err;
+}
+#endif
+
+#if defined(_WIN32)
+// A file named in any script: made and read back through the wide calls.
+void writeWideFile(const std::string &utf8Path, const std::string &bytes) {
+  FILE *file = _wfopen(wide(utf8Path).c_str(), L"wb");
+  ASSERT_NE(file, nullptr) << utf8Path;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+std::string readWideFile(const std::string &utf8Path) {
+  std::string bytes;
+  if (FILE *file = _wfopen(wide(utf8Path).c_str(), L"rb")) {
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+      bytes.append(block, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// The bytes of a UTF-8 text in the ANSI code page; empty where the code page
+// lacks one of its characters.
+std::string ansiOf(const std::string &utf8) {
+  const std::wstring text = wide(utf8);
+  BOOL lost = FALSE;
+  char bytes[64];
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                          bytes, sizeof bytes, nullptr, GetACP() == CP_UTF8 ? nullptr : &lost);
+  return lost || size <= 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+}
+
+// Word files, patterns and outputs named in Cyrillic are read and written
+// under their own names.
+TEST(Cli, NamesOfAnyScriptOnWindows) {
+  TempDir dir;
+  const std::string words = "\xd1\x81\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe"; // слово
+  writeWideFile(dir.file(words + ".txt"), "b\na\n");
+  const ProgramRun run = runLexorn(dir, {"-s", words + ".txt", "-o", words + "-1.ini"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readWideFile(dir.file(words + "-1.ini")), "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
+  const ProgramRun again = runLexorn(dir, {"-su", std::string(1, unquotedMark) + words + "*.txt",
+                                           "-i", words + "-?.ini", "-o", words + "-2.ini"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(readWideFile(dir.file(words + "-2.ini")), "[word]\r\n0=\"a\"\r\n1=\"b\"\r\n");
+}
+
+// Values of -e, -p and -P are in the ANSI code page, and a character that it
+// lacks is refused, not turned into a look-alike or '?'; with --utf-8 they
+// are UTF-8 and match a UTF-8 word list.
+TEST(Cli, ValuesInTheAnsiCodePageOrUtf8) {
+  TempDir dir;
+  const std::string e = "\xc3\xa9", zhe = "\xd0\xb6"; // é, ж
+  writeFile(dir.file("utf8.txt"), e + "1\nx\n" + zhe + "\n");
+  const ProgramRun utf8 =
+      runLexorn(dir, {"--utf-8", "utf8.txt", "-e", zhe + "2", "-p", e, "-o", "e.ini", "-p", zhe,
+                      "-o", "zhe.ini", "-P", e + "," + zhe, "-o", "p-{}.ini"});
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(readFile(dir.file("e.ini")), "[word]\r\n0=\"" + e + "1\"\r\n");
+  EXPECT_EQ(readFile(dir.file("zhe.ini")), "[word]\r\n0=\"" + zhe + "\"\r\n1=\"" + zhe + "2\"\r\n");
+  EXPECT_EQ(readWideFile(dir.file("p-" + zhe + ".ini")), readFile(dir.file("zhe.ini")));
+  for (const std::string &value : {e, zhe}) {
+    const ProgramRun ansi = runLexorn(dir, {"-e", value, "-P", value, "-o", "a-{}.ini"});
+    const std::string bytes = ansiOf(value);
+    if (bytes.empty()) {
+      EXPECT_EQ(ansi.status, 2);
+      EXPECT_NE(ansi.err.find("does not have; --utf-8 takes values as UTF-8"), std::string::npos)
+          << ansi.err;
+    } else {
+      EXPECT_EQ(ansi.status, 0) << ansi.err;
+      // The entry holds the code page's bytes; the file is named by the character.
+      EXPECT_EQ(readWideFile(dir.file("a-" + value + ".ini")), "[word]\r\n0=\"" + bytes + "\"\r\n");
+    }
+  }
 }
 #endif
 

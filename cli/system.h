@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the program asks of the system it runs on, one file per platform
+// (system_posix.cpp, system_win.cpp).  On Windows the program takes its
+// arguments as Unicode and holds every name as UTF-8, which the file calls
+// turn into the system's wide form; elsewhere names are the bytes given.
+namespace lexorn::cli::system {
+
+// The program's arguments after its name, and the file code told how they
+// spell names.
+std::vector<std::string> argumentsOf(int count, const void *const *arguments);
+
+// The files that an input argument names: the file of that name where there
+// is one, else, for a pattern, every file that it matches, in order; none
+// for a pattern that matches nothing.
+std::vector<std::string> filesNamedBy(const std::string &value);
+
+// Whether a word-file argument is expanded by the program (on Windows, where
+// no shell does it) or was expanded already, by the shell.
+extern const bool kProgramExpandsWordFiles;
+
+// The size of a regular file, or 0.
+std::uint64_t fileSize(const std::string &path);
+
+// The bytes that a -e, -p or -P value stands for: on Windows in the ANSI code
+// page, or as UTF-8 where `utf8`; false, with the reason, for a character
+// that the code page cannot hold.  Elsewhere the value's own bytes.
+bool valueBytesOf(const std::string &argument, bool utf8, std::string &bytes, std::string &error);
+
+// How the bytes of a prefix are spelled in a file name, the inverse of
+// valueBytesOf(); false where they spell no name.
+bool nameOfValueBytes(const std::string &bytes, bool utf8, std::string &name);
+
+// A byte that no file name on this system may hold, or 0.
+char byteNoFileNameHolds(const std::string &name);
+
+// Standard output takes the text's bytes as they are (Windows would double
+// the CR of every CR LF in text mode).
+void useBinaryStandardOutput();
+
+} // namespace lexorn::cli::system

@@ -1,0 +1,52 @@
+#include "system.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+
+namespace lexorn::cli::system {
+
+std::vector<std::string> argumentsOf(int count, const void *const *arguments) {
+  const auto *const *argv = reinterpret_cast<const char *const *>(arguments);
+  return std::vector<std::string>(argv + 1, argv + count);
+}
+
+// The shell expands word files; -i values follow an option, so the program
+// expands them, with glob(3)'s patterns.
+std::vector<std::string> filesNamedBy(const std::string &value) {
+  struct stat status {};
+  if (stat(value.c_str(), &status) == 0 || value.find_first_of("*?[") == std::string::npos)
+    return {value};
+  std::vector<std::string> files;
+  glob_t matches{};
+  if (glob(value.c_str(), 0, nullptr, &matches) == 0)
+    files.assign(matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
+  globfree(&matches);
+  return files;
+}
+
+const bool kProgramExpandsWordFiles = false;
+
+std::uint64_t fileSize(const std::string &path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+             ? static_cast<std::uint64_t>(status.st_size)
+             : 0;
+}
+
+bool valueBytesOf(const std::string &argument, bool, std::string &bytes, std::string &) {
+  bytes = argument;
+  return true;
+}
+
+bool nameOfValueBytes(const std::string &bytes, bool, std::string &name) {
+  name = bytes;
+  return true;
+}
+
+char byteNoFileNameHolds(const std::string &name) {
+  return name.find('/') != std::string::npos ? '/' : 0;
+}
+
+void useBinaryStandardOutput() {}
+
+} // namespace lexorn::cli::system
