@@ -551,6 +551,29 @@ TEST(Cli, ValuesInTheAnsiCodePageOrUtf8) {
     }
   }
 }
+
+// Failures carry the system's own reason: an invalid name is not an
+// input/output error, and a folder is known as a folder.
+TEST(Cli, WindowsFailuresGiveTheirReasons) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryW(wide(dir.file("folder")).c_str(), nullptr));
+  const std::string unread =
+      "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-e", "x", "-o", "a|b.ini"}, "lexorn: cannot write 'a|b.ini': Invalid argument\n"},
+      {{"folder", "-o", "x.ini"},
+       "lexorn: cannot read word file 'folder': Is a directory\n" + unread},
+      {{"-i", "folder", "-o", "x.ini"},
+       "lexorn: cannot read INI word file 'folder': Is a directory\n" + unread},
+      {{"none.txt", "-o", "x.ini"},
+       "lexorn: cannot read word file 'none.txt': No such file or directory\n" + unread},
+  };
+  for (const auto &[args, err] : cases) {
+    const ProgramRun run = runLexorn(dir, args);
+    EXPECT_EQ(run.status, 1) << args.back();
+    EXPECT_EQ(run.err, err);
+  }
+}
 #endif
 
 #if !defined(_WIN32)
