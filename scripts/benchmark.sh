@@ -42,8 +42,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 options=(-DCMAKE_BUILD_TYPE=Release -DLEXORN_BUILD_TESTS=OFF -DLEXORN_BUILD_BENCHMARKS=ON
   -DLEXORN_BUILD_CLI=OFF -DLEXORN_INSTALL=OFF)
 build=build/benchmark
-cmake -S . -B "$build" "${options[@]}"
-cmake --build "$build" -j "$jobs" --target lexorn_benchmark lexorn_timing_host
+# This build has the program too, which scenario R runs.
+cmake -S . -B "$build" "${options[@]}" -DLEXORN_BUILD_CLI=ON
+cmake --build "$build" -j "$jobs" --target lexorn_benchmark lexorn_timing_host lexorn_cli
 
 here=$PWD
 # Each revision's library, 64-bit and 32-bit, timed by this checkout's

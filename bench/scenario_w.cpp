@@ -1,0 +1,120 @@
+#include "harness.h"
+#include "scenarios.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace lexorn::bench {
+
+namespace {
+
+// The timing host's files of one build: the library's and the textbook's,
+// all entries and one letter each.
+bool sameHostFiles(const std::string &dir, std::string &difference) {
+  for (const char *suffix : {"", "-a", "-e", "-n", "-z"}) {
+    const std::string name = std::string(suffix) + ".ini";
+    if (readAll(dir + "/lexorn" + name) != readAll(dir + "/textbook" + name)) {
+      difference = "lexorn" + name + " and textbook" + name + " differ in " + dir;
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+// Scenario W: scenarios A and B through the timing host of each build
+// (64-bit and 32-bit, Linux and Windows under Wine) and of each build's
+// baseline, with each 32-bit build's time against the 64-bit build before
+// it and each build's against its baseline.  The builds take turns, one run
+// each per round, so that a slow spell of the machine falls on all of them;
+// the textbook build runs once in each, in the first round, as its
+// reference.  Every build, and the textbook build in each, must write the
+// same bytes.
+bool scenarioW(const Settings &settings, const std::string &input) {
+  struct Row {
+    std::string name;
+    std::string command;
+    std::string out;
+    int builtOn = -1; // for a baseline, the row of its build
+    HostSteps lexorn;
+    double textbook[kHostSteps] = {};
+  };
+  std::vector<Row> rows;
+  for (const Settings::Build &build : settings.builds)
+    rows.push_back(Row{build.name, build.command, "", -1, {}, {}});
+  for (std::size_t i = 0; i < settings.builds.size(); ++i)
+    if (!settings.builds[i].baselineCommand.empty())
+      rows.push_back(Row{settings.builds[i].baselineName,
+                         settings.builds[i].baselineCommand,
+                         "",
+                         static_cast<int>(i),
+                         {},
+                         {}});
+  bool ok = true;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i].out = freshDir(settings.workdir + "/W/" + std::to_string(i));
+  for (int round = 0; round < settings.runs && ok; ++round) {
+    for (std::size_t i = 0; i < rows.size() && ok; ++i)
+      ok = runTimingHost(rows[i].command, input, rows[i].out, round == 0 ? 1 : 0, rows[i].lexorn,
+                         rows[i].textbook);
+  }
+  for (const Row &row : rows) {
+    std::string difference;
+    if (ok && (!sameFiles(rows.front().out, row.out, difference) ||
+               !sameHostFiles(row.out, difference))) {
+      std::fprintf(stderr, "lexorn_benchmark: %s\n", difference.c_str());
+      ok = false;
+    }
+  }
+
+  std::printf("\nScenario W: scenarios A and B in each build, median of %d rounds in which the "
+              "builds take turns, seconds\n",
+              settings.runs);
+  std::printf("  %-20s %7s %7s %7s %7s %7s %7s %7s %9s %9s\n", "build", "load", "sort", "unique",
+              "write", "A", "a..z", "B", "textbook", "32 vs 64");
+  // Per row: the five steps, then A and B.
+  std::vector<std::array<double, kHostSteps + 2>> m(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int step = 0; step < kHostSteps; ++step)
+      m[i][step] = median(rows[i].lexorn[step]);
+    m[i][kHostSteps] = m[i][0] + m[i][1] + m[i][2] + m[i][3];
+    m[i][kHostSteps + 1] = m[i][kHostSteps] + m[i][4];
+    const double *t = rows[i].textbook;
+    std::printf("  %-20s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %9.3f", rows[i].name.c_str(),
+                m[i][0], m[i][1], m[i][2], m[i][3], m[i][kHostSteps], m[i][4], m[i][kHostSteps + 1],
+                t[0] + t[1] + t[2] + t[3]);
+    // A 32-bit build follows the 64-bit build it is compared with.
+    if (rows[i].builtOn < 0 && i % 2 == 1)
+      std::printf("  sort %.2fx", m[i][1] / m[i - 1][1]);
+    std::printf("\n");
+  }
+  bool anyBaseline = false;
+  for (const Row &row : rows)
+    anyBaseline = anyBaseline || row.builtOn >= 0;
+  if (anyBaseline) {
+    std::printf("\n  against the baseline    %8s %8s %8s %8s %8s\n", "sort", "unique", "write", "A",
+                "B");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].builtOn < 0)
+        continue;
+      const auto &now = m[static_cast<std::size_t>(rows[i].builtOn)];
+      const auto &then = m[i];
+      std::printf("  %-22s %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx\n",
+                  rows[static_cast<std::size_t>(rows[i].builtOn)].name.c_str(), now[1] / then[1],
+                  now[2] / then[2], now[3] / then[3], now[kHostSteps] / then[kHostSteps],
+                  now[kHostSteps + 1] / then[kHostSteps + 1]);
+    }
+  }
+  std::printf("  output: %s\n", ok ? "byte-identical across every build" : "DIFFERS");
+  return ok;
+}
+
+} // namespace lexorn::bench
