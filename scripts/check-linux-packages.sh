@@ -39,4 +39,4 @@ echo "linux packages: a project links the unpacked library, and its program runs
 # The tarball holds what the three packages hold together.
 diff <(tar tzf "$build"/lexorn-*-Linux.tar.gz | sed 's|^[^/]*/||' | grep -v '/$' | sort) \
      <(cd "$root" && find usr -type f -o -type l | sort)
-echo "linux packages: the tarball holds the same files"
+echo "check passed: linux packages: the tarball holds the same files"

@@ -40,4 +40,4 @@ class Reflect
 CS
 mcs -out:"$work/Reflect.exe" "$work/Reflect.cs"
 mono "$work/Reflect.exe" "$work/lib/net45/Lexorn.Net.dll"
-echo "nuget package: $package holds the binding and both DLLs"
+echo "check passed: nuget package: $package holds the binding and both DLLs"

@@ -33,4 +33,4 @@ words = lexorn.load()
 words.append(b"beside")
 assert words.make_lexorn(os.path.join(os.getcwd(), "out.ini")) == 1
 ')
-echo "python package: the library in the package's folder is found"
+echo "check passed: python package: the library in the package's folder is found"

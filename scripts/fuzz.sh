@@ -35,5 +35,6 @@ for kind in ${LEXORN_FUZZ_BUILDS:-$default_builds}; do
     mkdir -p "$found"
     "$program" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" "$found" "fuzz/corpus/$target"
+    echo "check passed: $target ($kind) fuzzed for ${seconds}s"
   done
 done

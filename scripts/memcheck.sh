@@ -31,6 +31,8 @@ for program in lexorn_unit_tests lexorn_library_tests lexorn_cli_tests; do
     status=1
     grep -l -E "ERROR SUMMARY: [1-9]|FAILED|definitely lost|indirectly lost" "$logs/$program"-*.log |
       while read -r log; do echo "--- $log"; cat "$log"; done
+  else
+    echo "check passed: $program under valgrind"
   fi
 done
 [ $status -eq 0 ] && echo "valgrind: no errors, nothing lost"

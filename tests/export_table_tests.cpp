@@ -1,5 +1,6 @@
 // Reads the dynamic symbol table of the built library: exactly twelve names
-// leave it, and each underscore name is the same function as its plain twin.
+// leave it, each in the version node LEXORN_1.0, and each underscore name is
+// the same function as its plain twin.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,11 @@ std::map<std::string, std::string> definedDynamicSymbols(const std::string &libr
     std::istringstream fields(line);
     std::string address, type, name;
     fields >> address >> type >> name;
-    symbols[name] = address + " " + type;
+    if (type == "A" && name == "LEXORN_1.0")
+      continue; // the version node itself
+    const std::size_t at = name.find("@@");
+    symbols[name.substr(0, at)] =
+        address + " " + type + (at == std::string::npos ? "" : " " + name.substr(at + 2));
   }
   if (pipe != nullptr) {
     EXPECT_EQ(pclose(pipe), 0) << command;
@@ -37,8 +42,12 @@ TEST(ExportTable, ExactlyTheTwelveNames) {
                    "append appendFromFile clear makeLexorn sort unique ");
   for (const char *name : {"append", "appendFromFile", "clear", "makeLexorn", "sort", "unique"}) {
     ASSERT_EQ(symbols.count(name), 1u) << name;
-    EXPECT_EQ(symbols.at(name).substr(symbols.at(name).size() - 1), "T") << name << " is code";
-    EXPECT_EQ(symbols.at(std::string("_") + name), symbols.at(name)) << "same address";
+    std::istringstream fields(symbols.at(name));
+    std::string address, type, version;
+    fields >> address >> type >> version;
+    EXPECT_EQ(type, "T") << name << " is code";
+    EXPECT_EQ(version, "LEXORN_1.0") << name;
+    EXPECT_EQ(symbols.at(std::string("_") + name), symbols.at(name)) << "same address, same node";
   }
 }
 
