@@ -1,9 +1,8 @@
 // The Windows entry point.  Loading never fails, and only one notification
 // needs any work: the word list is a static object, built and destroyed by
 // the C++ runtime at process attach and detach, but at the end of the
-// process it must not wait for threads that are gone.
-
-#if defined(_WIN32)
+// process it must not wait for threads that are gone.  Built for Windows
+// only.
 
 #include "word_list_instance.h"
 
@@ -18,5 +17,3 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     lexorn::processIsEnding();
   return TRUE;
 }
-
-#endif
