@@ -1,5 +1,5 @@
-#include "wordlist/item_sort.h"
-#include "wordlist/sort_scratch.h"
+#include "wordlist/sort/item_sort.h"
+#include "wordlist/sort/sort_scratch.h"
 
 #include <gtest/gtest.h>
 

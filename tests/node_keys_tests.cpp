@@ -1,4 +1,4 @@
-#include "wordlist/byte_search.h"
+#include "machine/byte_search.h"
 #include "wordlist/node_keys.h"
 
 #include <gtest/gtest.h>

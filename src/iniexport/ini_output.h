@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../wordlist/node.h"
+#include "wordlist/node.h"
 #include "ini_text.h"
 
 #include <cstddef>

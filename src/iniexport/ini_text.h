@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../wordlist/entry_bytes.h"
+#include "machine/entry_bytes.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../wordlist/word_list.h"
+#include "wordlist/word_list.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 #include "ini_word_file_writer.h"
 
-#include "../platform/file_replacement.h"
-#include "../platform/memory.h"
-#include "../wordlist/side_by_side.h"
+#include "platform/file_replacement.h"
+#include "platform/memory.h"
+#include "machine/side_by_side.h"
 #include "ini_output.h"
 #include "ini_text.h"
 

@@ -4,10 +4,10 @@
 
 #include "lexorn.h"
 
-#include "../iniexport/ini_word_file_writer.h"
-#include "../platform/call_lock.h"
-#include "../wordlist/word_list.h"
-#include "../wordlist/wordfile/word_file_loader.h"
+#include "iniexport/ini_word_file_writer.h"
+#include "platform/call_lock.h"
+#include "wordlist/word_list.h"
+#include "wordlist/wordfile/word_file_loader.h"
 #include "word_list_instance.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "word_list_instance.h"
 
-#include "../platform/call_lock.h"
+#include "platform/call_lock.h"
 
 #include <new>
 

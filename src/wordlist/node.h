@@ -1,12 +1,15 @@
 #pragma once
 
+#include "machine/prefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace lexorn {
 
-// One entry of the word list with its link, laid out as bytes:
+// One entry of the word list with its link, a node of an XOR-linked list,
+// laid out as bytes:
 //
 //   links  a pointer-sized word: the address of the node before XOR the
 //          address of the node after, 0 standing for "none"
@@ -89,5 +92,12 @@ struct ListCursor {
     node = next;
   }
 };
+
+// Asks for the cache lines of a node's links and of its first `bytes` entry
+// bytes: nodes are packed, so a node often spans two lines.
+inline void prefetchNode(const Node *node, std::size_t bytes = Node::kKeyBytes) {
+  prefetch(node);
+  prefetch(reinterpret_cast<const char *>(node) + Node::kDataOffset + bytes - 1);
+}
 
 } // namespace lexorn

@@ -1,6 +1,6 @@
 #include "node_arena.h"
 
-#include "../platform/memory.h"
+#include "platform/memory.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../platform/memory.h"
 #include "node.h"
+#include "platform/memory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bit_scan.h"
+#include "machine/bit_scan.h"
+#include "machine/sse2.h"
 #include "node.h"
-#include "sse2.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "word_list.h"
 
-#include "side_by_side.h"
+#include "machine/side_by_side.h"
 
 #include <cstring>
 #include <limits>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "entry_bytes.h"
+#include "machine/entry_bytes.h"
+#include "machine/prefetch.h"
 #include "node.h"
 #include "node_arena.h"
 #include "node_keys.h"
-#include "prefetch.h"
 
 #include <cstddef>
 #include <cstdint>

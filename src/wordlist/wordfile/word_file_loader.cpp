@@ -7,9 +7,9 @@
 
 #include "word_file_loader.h"
 
-#include "../../platform/input_file.h"
-#include "../../platform/memory.h"
-#include "../byte_search.h"
+#include "platform/input_file.h"
+#include "platform/memory.h"
+#include "machine/byte_search.h"
 
 #include <cerrno>
 #include <cstring>

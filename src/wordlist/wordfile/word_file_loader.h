@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../word_list.h"
+#include "wordlist/word_list.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// The radix sort: a stable distribution of the linked nodes by their leading
+// An MSD radix sort: a stable distribution of the linked nodes by their leading
 // bytes, then a radix sort of each bucket in a scratch area.  Nodes are
 // relinked, never moved; nothing is allocated per entry.
 //
@@ -24,9 +24,9 @@
 
 #include "radix_sort.h"
 
-#include "../platform/memory.h"
 #include "bucket_deal.h"
 #include "item_sort.h"
+#include "platform/memory.h"
 #include "run_merge.h"
 #include "sort_scratch.h"
 

@@ -1,12 +1,12 @@
 // sort(): the order of the whole list, or of the entries appended since the
 // list was last sorted, merged into it.
 
-#include "../platform/memory.h"
+#include "machine/side_by_side.h"
 #include "merge_sort.h"
+#include "platform/memory.h"
 #include "radix_sort.h"
-#include "side_by_side.h"
 #include "sorted_order.h"
-#include "word_list.h"
+#include "wordlist/word_list.h"
 
 namespace lexorn {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "node.h"
+#include "wordlist/node.h"
 
 #include <cstddef>
 #include <cstdint>

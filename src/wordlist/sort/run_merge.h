@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sorted_order.h"
-#include "word_list.h"
+#include "wordlist/word_list.h"
 
 #include <cstddef>
 
@@ -10,7 +10,7 @@ namespace lexorn {
 // Merges sorted runs of nodes, each a null-terminated chain through
 // Node::chainNext(), into one order that goes to `out`: add() takes them
 // one by one in list order, finish() merges what is left.  Runs wait on a
-// stack and are merged `fanIn` at a time through a tree of losers, where
+// stack and are merged `fanIn` at a time through a loser tree, where
 // each run's next node is asked for while the others compete; equal entries
 // keep the order of their runs.  All its state is static and of fixed size:
 // it allocates nothing, and one merge runs at a time, as sorts do under the

@@ -5,7 +5,7 @@
 // `runLength` neighbouring nodes are merge-sorted as an array of their keys
 // and node pointers, then relinked in that order; a fresh list lies in memory
 // in list order, so this stays in cache.  Then the runs are merged `fanIn` at
-// a time through a tree of losers, where each run's next node is prefetched
+// a time through a loser tree (tournament tree), where each run's next node is prefetched
 // while the others compete.  The last merge hands the nodes over in order.
 // All scratch space is static and of fixed size: the sort allocates nothing.
 

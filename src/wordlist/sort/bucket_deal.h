@@ -5,9 +5,9 @@
 // stripes, and the plan that splits heavy leading pairs within the first
 // deal.
 
-#include "node_keys.h"
-#include "prefetch.h"
+#include "machine/prefetch.h"
 #include "sort_layout.h"
+#include "wordlist/node_keys.h"
 
 #include <cstddef>
 #include <cstdint>

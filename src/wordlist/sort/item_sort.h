@@ -5,15 +5,15 @@
 // values as the stretch has items, taken from the first bits where its keys
 // differ; a few by insertion.  A large stretch that such a digit splits
 // poorly, as text that shares much does, is sorted by its whole keys
-// instead, last digit first.  Every scatter fills each part from both ends
-// at once.
+// instead, last digit first (an LSD radix sort).  Every scatter fills each
+// part from both ends at once.
 //
 // Keys that come out equal go on to the next eight bytes, kept beside the
 // items, and then to the entries themselves: one pass finds how far all the
 // tied entries agree, which settles a run of equal entries at once, and
 // their keys are taken again from the first byte where they differ.  Past a
-// few such passes a merge sort that remembers the common prefix of
-// neighbours decides.
+// few such passes an LCP merge sort, which remembers the common prefix of
+// neighbours, decides.
 //
 // The entries are reached through `Entries`, by the items' indices:
 //   std::size_t size(ItemIndex)             the entry's length
@@ -21,9 +21,9 @@
 //   std::uint64_t keyAt(ItemIndex, offset)  eight bytes from `offset`, zero past the end
 //   void prefetch(ItemIndex, offset)        asks for the bytes at `offset`
 
-#include "node_keys.h"
 #include "sort_layout.h"
 #include "stable_merge.h"
+#include "wordlist/node_keys.h"
 
 #include <cstddef>
 #include <cstdint>

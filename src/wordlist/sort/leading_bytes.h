@@ -1,6 +1,6 @@
 #pragma once
 
-#include "node_keys.h"
+#include "wordlist/node_keys.h"
 
 #include <cstdint>
 

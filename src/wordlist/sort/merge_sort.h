@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sorted_order.h"
-#include "word_list.h"
+#include "wordlist/word_list.h"
 
 namespace lexorn {
 
