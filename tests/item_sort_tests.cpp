@@ -1,6 +1,8 @@
 #include "wordlist/sort/item_sort.h"
 #include "wordlist/sort/sort_scratch.h"
 
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, ItemSortShapes, ::testing::ValuesIn(kShapes),
 // Every array of the scratch starts at a multiple of its element's size,
 // whatever the capacity and on every target: 32-bit Windows faults on a
 // 64-bit word at four bytes past a multiple of eight.  And the largest
-// scratch stays within the address space the header promises: 55 MiB on
-// 64-bit targets, 36 MiB on 32-bit ones.
+// scratch stays within the address space that the header promises, which
+// says the same figures as the code.
 TEST(SortScratch, ArraysAlignedAndWithinTheHeadersBound) {
   for (bool dealt : {false, true}) {
     for (std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{1001},
@@ -145,8 +147,21 @@ TEST(SortScratch, ArraysAlignedAndWithinTheHeadersBound) {
       EXPECT_GE(o.bytes, o.digitEnds + L::kMostDigitValues * sizeof(std::uint32_t));
     }
   }
-  const std::size_t promised = sizeof(void *) >= 8 ? std::size_t{55} << 20 : std::size_t{36} << 20;
-  EXPECT_LE(SortScratch::offsetsFor(L::kMostCapacity, true).bytes, promised);
+  EXPECT_LE(SortScratch::offsetsFor(L::kMostCapacity, true).bytes, SortScratch::kPromisedBytes);
+#if defined(LEXORN_HEADER_PATH)
+  // The header's sentence, with the two figures in it.
+  std::string header = readFile(LEXORN_HEADER_PATH);
+  for (char &c : header)
+    c = c == '\n' || c == '*' ? ' ' : c;
+  std::string words;
+  for (std::size_t i = 0; i < header.size(); ++i)
+    if (header[i] != ' ' || (i > 0 && header[i - 1] != ' '))
+      words += header[i];
+  const std::string promise = "at most " + std::to_string(scratchPromisedMiBFor(8)) +
+                              " MiB of address space on 64-bit systems and " +
+                              std::to_string(scratchPromisedMiBFor(4)) + " MiB on 32-bit ones";
+  EXPECT_NE(words.find(promise), std::string::npos) << promise;
+#endif
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lexorn::testing {
@@ -401,6 +402,34 @@ TEST(WordList, ClearEmptiesAndStaysUsable) {
   EXPECT_EQ(entriesOf(*list), Entries{"z"});
   expectConsistent(*list);
 }
+
+#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
+// The merge sort's static scratch serves one sort at a time, which the call
+// lock gives the library's calls.  Two lists sorted on two threads without
+// it, as a program built on the core might, are stopped where the checks
+// are on, not sorted wrongly.
+TEST(SortDeathTest, TwoSortsAtOnceAreStopped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto sortOnTwoThreads = [] {
+    auto sortOften = [] {
+      WordList list;
+      list.tuning().mergeSortOnly = true;
+      for (int round = 0; round < 2000; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+          const std::string entry = std::to_string((i * 7919) % 3000);
+          list.append(entry.data(), entry.size());
+        }
+        list.sort();
+        list.clear();
+      }
+    };
+    std::thread other(sortOften);
+    sortOften();
+    other.join();
+  };
+  EXPECT_DEATH(sortOnTwoThreads(), "two sorts at once share one static scratch");
+}
+#endif
 
 } // namespace
 } // namespace lexorn::testing

@@ -10,9 +10,9 @@
 
 #include "ini_word_file_reader.h"
 
+#include "machine/byte_search.h"
 #include "platform/input_file.h"
 #include "platform/memory.h"
-#include "machine/byte_search.h"
 
 #include <cerrno>
 #include <cstring>

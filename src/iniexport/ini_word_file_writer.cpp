@@ -1,10 +1,10 @@
 #include "ini_word_file_writer.h"
 
-#include "platform/file_replacement.h"
-#include "platform/memory.h"
-#include "machine/side_by_side.h"
 #include "ini_output.h"
 #include "ini_text.h"
+#include "machine/side_by_side.h"
+#include "platform/file_replacement.h"
+#include "platform/memory.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +14,10 @@
 namespace lexorn {
 
 namespace {
+
+// The entry bytes asked for ahead of writing a node: its links and most
+// words whole, so that the copy into the text seldom waits on a second line.
+constexpr std::size_t kCopiedBytes = 24;
 
 // How an entry stands to a prefix in byte order: before every entry that
 // begins with it, among them, or after them all.
@@ -195,7 +199,7 @@ private:
         lane = Lane{segment.start(), segment.count, nextKey, nextOut};
         nextOut += ini::linesBytes(nextKey, segment.count, segment.entryBytes, segment.lineFeeds);
         nextKey += static_cast<ini::Key>(segment.count);
-        prefetchNode(segment.first, 24);
+        prefetchNode(segment.first, kCopiedBytes);
         return true;
       }
       return false;
@@ -206,7 +210,7 @@ private:
       const Node *node = lane.at.node;
       lane.at.advance();
       if (--lane.left != 0)
-        prefetchNode(lane.at.node, 24);
+        prefetchNode(lane.at.node, kCopiedBytes);
       lane.out = ini::putLine(lane.out, lane.key++, node->data(), node->size(), mayHoldLineFeed_);
       return true;
     };

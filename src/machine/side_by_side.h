@@ -4,6 +4,11 @@
 
 namespace lexorn {
 
+// The most chains walked at once, the size of the lane array on the stack:
+// several times the cache misses that a core keeps in flight (ten to twenty),
+// so more lanes would only cost stack.
+constexpr std::size_t kMaxSideBySideLanes = 64;
+
 // Walks several independent chains of a list side by side, one node of each
 // in turn, so that the cache misses of their nodes overlap instead of
 // queueing up: a walk over a list whose nodes lie in random memory order
@@ -13,11 +18,10 @@ namespace lexorn {
 // left; `step(lane)` takes one node and returns false once its chain is done.
 template <typename Lane, typename Start, typename Step>
 void walkSideBySide(std::size_t wantedLanes, Start &&start, Step &&step) {
-  constexpr std::size_t kMaxLanes = 64;
-  Lane lanes[kMaxLanes];
-  const std::size_t laneCount = wantedLanes == 0          ? 1
-                                : wantedLanes < kMaxLanes ? wantedLanes
-                                                          : kMaxLanes;
+  Lane lanes[kMaxSideBySideLanes];
+  const std::size_t laneCount = wantedLanes == 0                    ? 1
+                                : wantedLanes < kMaxSideBySideLanes ? wantedLanes
+                                                                    : kMaxSideBySideLanes;
   std::size_t active = 0;
   while (active < laneCount && start(lanes[active]))
     ++active;

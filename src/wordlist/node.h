@@ -93,6 +93,10 @@ struct ListCursor {
   }
 };
 
+// The entry bytes that a walk comparing neighbours reads of most nodes: two
+// keys, which settle every pair but those that share eight bytes or more.
+constexpr std::size_t kComparedBytes = 2 * Node::kKeyBytes;
+
 // Asks for the cache lines of a node's links and of its first `bytes` entry
 // bytes: nodes are packed, so a node often spans two lines.
 inline void prefetchNode(const Node *node, std::size_t bytes = Node::kKeyBytes) {

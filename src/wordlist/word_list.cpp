@@ -152,7 +152,7 @@ void WordList::uniqueSorted() {
                   nullptr,  nullptr,       segment.count - 1};
       lane.at.advance();
       if (lane.left != 0)
-        prefetchNode(lane.at.node, 16);
+        prefetchNode(lane.at.node, kComparedBytes);
       if (!segment.repeatsPrevious)
         keep(lane, segment.first);
       return true;
@@ -175,7 +175,7 @@ void WordList::uniqueSorted() {
     Node *node = lane.at.node;
     lane.at.advance();
     if (--lane.left != 0)
-      prefetchNode(lane.at.node, 16);
+      prefetchNode(lane.at.node, kComparedBytes);
     if (sameEntry(node, lane.reference)) {
       forget(segment, node);
       release(node);

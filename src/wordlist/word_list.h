@@ -1,5 +1,6 @@
 #pragma once
 
+#include "list_limits.h"
 #include "machine/entry_bytes.h"
 #include "machine/prefetch.h"
 #include "node.h"
@@ -44,19 +45,25 @@ struct ListTuning {
   std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes
   std::size_t keyReloads = 4;             // passes over tied entries before they are merged
   std::size_t mergeSortBelow = 256;       // shorter lists are merge sorted, without a scratch
-  std::size_t runLength = 8192;  // merge sort: nodes sorted together in cache, at most 8192
-  std::size_t fanIn = 64;        // merge sort: runs merged in one pass, at most 256
-  std::size_t segments = 4096;   // segments aimed at by sort(), at most 4096
+  std::size_t runLength = ListLimits::kMaxRunLength; // merge sort: nodes sorted in cache together
+  std::size_t fanIn = 64;                            // merge sort: runs merged in one pass
+  std::size_t segments = ListLimits::kMaxLengthSegments; // segments sort() cuts by length
   std::size_t segmentLeast = 32; // nodes a segment holds at least, but at a change of leading byte
-  std::size_t lanes = 16;        // chains walked side by side, at most 64
+  std::size_t lanes = 16;        // chains walked side by side
   bool mergeSortOnly = false;    // sort as if the scratch could not be had
 };
+
+static_assert(ListTuning{}.runLength <= ListLimits::kMaxRunLength &&
+                  ListTuning{}.fanIn <= ListLimits::kMaxFanIn &&
+                  ListTuning{}.segments <= ListLimits::kMaxLengthSegments &&
+                  ListTuning{}.lanes <= ListLimits::kMaxLanes,
+              "the defaults are within the limits");
 
 // The word list: a doubly linked list of entries held by value, in the order
 // they were added until sort() reorders them.
 class WordList {
 public:
-  static constexpr std::size_t kMaxSegments = 4096 + 257;
+  static constexpr std::size_t kMaxSegments = ListLimits::kMaxSegments;
 
   WordList() = default;
   WordList(const WordList &) = delete;

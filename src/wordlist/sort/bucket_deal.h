@@ -72,7 +72,7 @@ template <typename Visit> void unwind(const Bucket &bucket, std::size_t count, V
     Node *node = slot;
     slot = node->chainNext();
     if (k >= L::kStripes)
-      prefetchNode(slot, 16);
+      prefetchNode(slot, kComparedBytes);
     visit(node);
   }
 }

@@ -58,10 +58,7 @@ public:
 
   // The width of the digit for a stretch of `count` items.
   static unsigned digitBits(std::size_t count) {
-    const unsigned bits = count == 0 ? 0 : 64 - leadingZeros(count);
-    return bits < L::kMinDigitBits   ? L::kMinDigitBits
-           : bits > L::kMaxDigitBits ? L::kMaxDigitBits
-                                     : bits;
+    return L::digitBitsWithin(count == 0 ? 0 : 64 - leadingZeros(count));
   }
 
   // Puts the entry at `index` in place `index`, with its bytes from

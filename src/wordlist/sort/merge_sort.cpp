@@ -13,6 +13,7 @@
 
 #include "run_merge.h"
 #include "stable_merge.h"
+#include "static_scratch.h"
 
 #include <cstdint>
 #include <cstring>
@@ -30,7 +31,7 @@ namespace lexorn {
 
 namespace {
 
-constexpr std::size_t kMaxRunLength = 8192;
+constexpr std::size_t kMaxRunLength = ListLimits::kMaxRunLength;
 
 // A node with its leading key beside it, so that most comparisons of a run
 // being formed touch only this array.
@@ -73,10 +74,11 @@ struct KeyedLess {
   }
 };
 
-// Scratch of the runs being formed; the call lock lets one sort run at a
-// time.
+// Scratch of the runs being formed, shared by every list: one sort runs at
+// a time, under the call lock (static_scratch.h).
 KeyedNode runItems[kMaxRunLength];
 KeyedNode runSpare[kMaxRunLength];
+struct RunItems;
 
 // The prefix that every entry of `count` items shares, where all of their
 // word keys are equal, and whether they are all the same.
@@ -193,6 +195,8 @@ const KeyedNode *sortRunItems(ListCursor &cursor, std::size_t count, KeyedNode *
   }
 
   // Short stretches by insertion, then merges of doubling width.
+  // Eight: few enough that insertion beats merging them, and three merge
+  // passes fewer than runs of one.
   constexpr std::size_t kInsertionWidth = 8;
   for (std::size_t begin = 0; begin < count; begin += kInsertionWidth)
     insertionSort(items + begin, count - begin < kInsertionWidth ? count - begin : kInsertionWidth,
@@ -224,6 +228,7 @@ template <typename Sink>
 void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out) {
   if (count == 0)
     return;
+  const StaticScratchClaim<RunItems> claim;
   const std::size_t runLength = clampRunLength(tuning.runLength);
   if (count <= runLength) {
     // One run holds them all: handed over straight from its array.

@@ -2,14 +2,36 @@
 
 #include "leading_bytes.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include <utility>
 
 namespace lexorn {
 
 namespace {
 
-constexpr std::size_t kMaxFanIn = 256;
-constexpr std::size_t kPendingCapacity = 8 * kMaxFanIn;
+constexpr std::size_t kMaxFanIn = ListLimits::kMaxFanIn;
+
+// The most runs that wait on the stack for a fan-in of `fanIn`: fewer than
+// `fanIn` of each level, one more while a push merges, for as many levels as
+// a 64-bit count of runs can fill.
+constexpr std::size_t mostPendingFor(std::size_t fanIn) {
+  std::size_t levels = 1;
+  for (std::uint64_t runs = fanIn; runs <= UINT64_MAX / fanIn; runs *= fanIn)
+    ++levels;
+  return (fanIn - 1) * (levels + 1) + 1;
+}
+
+constexpr std::size_t mostPending() {
+  std::size_t most = 0;
+  for (std::size_t fanIn = 2; fanIn <= kMaxFanIn; ++fanIn)
+    most = mostPendingFor(fanIn) > most ? mostPendingFor(fanIn) : most;
+  return most;
+}
+
+constexpr std::size_t kPendingCapacity = mostPending();
 
 struct Pending {
   Node *run;
@@ -30,7 +52,7 @@ Contender contender(Node *node, std::size_t run) {
   if (node == nullptr)
     return Contender{LeadingBytes::last(), nullptr, run};
   if (Node *next = node->chainNext(); next != nullptr)
-    prefetchNode(next, 2 * Node::kKeyBytes);
+    prefetchNode(next, kComparedBytes);
   return Contender{LeadingBytes::of(node), node, run};
 }
 
@@ -45,11 +67,25 @@ bool beats(const Contender &a, const Contender &b) {
   return order != 0 ? order < 0 : a.run < b.run;
 }
 
-// The merge's state: the calls are serialized, so one copy serves them all.
+// The merge's state, shared by every list: one merge runs at a time, under
+// the call lock (static_scratch.h).
 Pending pending[kPendingCapacity];
 std::size_t pendingCount = 0;
 Contender winners[2 * kMaxFanIn];
 Contender losers[kMaxFanIn];
+
+// The bound above holds by its derivation; where the checks are on, each
+// push is held to it too.
+inline void assertFits(bool fits) {
+#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
+  if (!fits) {
+    std::fprintf(stderr, "lexorn: the run merge's stack overflows\n");
+    std::abort();
+  }
+#else
+  (void)fits;
+#endif
+}
 
 std::size_t clampFanIn(std::size_t fanIn) {
   if (fanIn < 2)
@@ -81,6 +117,7 @@ void RunMerge::finish() {
 // Runs wait on a stack, oldest first, with levels that never rise toward
 // the top; `fanIn` runs of one level become one run of the next.
 void RunMerge::push(Node *run, unsigned level) {
+  assertFits(pendingCount < kPendingCapacity);
   pending[pendingCount++] = Pending{run, level};
   for (;;) {
     std::size_t same = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sorted_order.h"
+#include "static_scratch.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace lexorn {
 // each run's next node is asked for while the others compete; equal entries
 // keep the order of their runs.  All its state is static and of fixed size:
 // it allocates nothing, and one merge runs at a time, as sorts do under the
-// call lock.
+// call lock; the object claims the state while it lives (static_scratch.h).
 class RunMerge {
 public:
   RunMerge(const ListTuning &tuning, NodeSink out);
@@ -28,6 +29,8 @@ private:
   void push(Node *run, unsigned level);
   Node *mergeRuns(std::size_t from, std::size_t count, bool final);
 
+  struct State;
+  const StaticScratchClaim<State> claim_;
   NodeSink out_;
   std::size_t fanIn_;
 };

@@ -40,6 +40,11 @@ struct SortLayout {
   // Items the scratch holds at most.
   static constexpr std::size_t kMostCapacity = std::size_t{512} << 10;
 
+  // The width of a digit for a stretch of items `bits` bits wide in count.
+  static constexpr unsigned digitBitsWithin(unsigned bits) {
+    return bits < kMinDigitBits ? kMinDigitBits : bits > kMaxDigitBits ? kMaxDigitBits : bits;
+  }
+
   // What follows from them.
   static constexpr std::size_t kStripeMask = kStripes - 1;
   static constexpr std::size_t kBuckets = std::size_t{1} << (8 * kDealBytes);

@@ -1,5 +1,11 @@
 #pragma once
 
+// The address space that the header allows the scratch at most, in MiB, on
+// a target of `pointerBytes`-byte pointers.
+constexpr std::size_t scratchPromisedMiBFor(std::size_t pointerBytes) {
+  return pointerBytes >= 8 ? 55 : 36;
+}
+
 // Where each array of the radix sort lies in its one block of scratch.  The
 // same sizes give the allocation and the bound that the header promises.
 
@@ -28,16 +34,13 @@ struct SortScratch {
   };
 
   // The address space the header allows the scratch at most.
-  static constexpr std::size_t kPromisedBytes =
-      sizeof(void *) >= 8 ? std::size_t{55} << 20 : std::size_t{36} << 20;
+  static constexpr std::size_t kPromisedBytes = scratchPromisedMiBFor(sizeof(void *)) << 20;
 
   static constexpr std::size_t digitBitsFor(std::size_t count) {
     unsigned bits = 0;
     while (bits < 64 && (count >> bits) != 0)
       ++bits;
-    return bits < L::kMinDigitBits   ? L::kMinDigitBits
-           : bits > L::kMaxDigitBits ? L::kMaxDigitBits
-                                     : bits;
+    return L::digitBitsWithin(bits);
   }
 
   // The scratch of a sort of `capacity` items at a time, with the bucket

@@ -15,7 +15,7 @@ public:
   explicit SortedOrder(WordList &list) : list_(list) {
     // Segments cut after `length` nodes, plus one more at each change of
     // leading byte, must fit WordList::kMaxSegments.
-    constexpr std::size_t kMostByLength = WordList::kMaxSegments - 257;
+    constexpr std::size_t kMostByLength = ListLimits::kMaxLengthSegments;
     std::size_t target = list.tuning_.segments;
     if (target == 0 || target > kMostByLength)
       target = kMostByLength;

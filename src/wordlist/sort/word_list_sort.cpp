@@ -215,7 +215,7 @@ bool WordList::mergeAppended() {
       lane.passedAny = true;
       lane.at.advance();
       if (--lane.left != 0)
-        prefetchNode(lane.at.node, 16);
+        prefetchNode(lane.at.node, kComparedBytes);
       return true;
     }
     // `node` goes between lane.at.before and lane.at.node, which stand for

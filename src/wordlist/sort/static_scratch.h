@@ -1,0 +1,48 @@
+#pragma once
+
+// The merge sort's run arrays and the run merge's stack and tree are static:
+// a sort allocates nothing for them, so that it cannot fail.  One copy is
+// shared by every WordList of the process, which is sound only because one
+// sort runs at a time: each runs inside an exported call, under the call
+// lock.  Code that sorts two lists on two threads without the lock (a test,
+// a program built on the core) would have them corrupt each other's order.
+//
+// Where the checks are on (Debug and sanitizer builds), the scratch is
+// claimed for each sort, and a second claim while one holds it ends the
+// process with a message, instead of sorting wrongly.
+
+#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace lexorn {
+
+// `Scratch` is a tag type, one for each static scratch area.
+template <typename Scratch> class StaticScratchClaim {
+public:
+#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
+  StaticScratchClaim() {
+    if (held().exchange(true)) {
+      std::fprintf(stderr, "lexorn: two sorts at once share one static scratch\n");
+      std::abort();
+    }
+  }
+  ~StaticScratchClaim() { held().store(false); }
+
+private:
+  static std::atomic<bool> &held() {
+    static std::atomic<bool> flag{false};
+    return flag;
+  }
+
+public:
+#else
+  StaticScratchClaim() {}
+#endif
+  StaticScratchClaim(const StaticScratchClaim &) = delete;
+  StaticScratchClaim &operator=(const StaticScratchClaim &) = delete;
+};
+
+} // namespace lexorn
