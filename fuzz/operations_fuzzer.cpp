@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       fuzzing::fail("sort, unique or clear allocated memory");
     if (fuzzing::entriesOf(wordList()) != model.entries)
       fuzzing::fail("the list differs from the model's");
-    fuzzing::checkLinks(wordList());
+    fuzzing::checkConsistent(wordList());
   }
   ::clear();
   return 0;

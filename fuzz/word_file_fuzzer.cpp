@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzzing::fail("a readable file did not load");
   if (fuzzing::entriesOf(*list) != testing::ReferenceModel::wordFileEntries(file))
     fuzzing::fail("the entries differ from the model's");
-  fuzzing::checkLinks(*list);
+  fuzzing::checkConsistent(*list);
   return 0;
 }

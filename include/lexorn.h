@@ -175,82 +175,36 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * The selection is counted first: a file is written only when at least one
  * entry is selected.  The write is never one that fopen(path, "w") by the
  * same process would have refused, and never gives a file or its bytes to
- * anybody fopen() would not have: the path is looked up once (its folder
- * opened, the target named in it), and an existing target is opened with
- * O_CREAT, so that the kernel's protection of sticky folders applies, and
- * held open to the end.  The text then reaches the target in one of two
- * ways.
+ * anybody fopen() would not have.  It takes one of two ways, whichever keeps
+ * what the file is:
+ *  - Replaced: a new target, or a plain file with one name, owned by the
+ *    caller, with no extended attributes.  The text goes to a new file
+ *    beside it, ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp" (NAME: the target's
+ *    name, X: random), open to its owner only while it is written; once it
+ *    is whole and synced to the disk it takes the old file's group, mode and
+ *    inode flags (on Windows its attributes and access rights) and the
+ *    target's place, in one step, and the folder is synced.  A reader sees
+ *    the old file or the whole new one.  When the folder's sync fails, the
+ *    call returns -1 although the target already holds the new text.
+ *  - Written in place, where a replacement would change what the file is,
+ *    hand it to another user, or cannot be made: a symbolic link (written
+ *    through, as by fopen(); a link to nowhere gets its file), a file with a
+ *    second link, another owner or extended attributes, a folder that takes
+ *    no new file, a move that is refused, and on Windows a path through a
+ *    link, a junction or another name of the file, or one that names a
+ *    stream ("words.ini:backup").  The target is written from its start, cut
+ *    to the new size and synced before the call returns.  A text that does
+ *    not fit, or passes the file-size limit, fails with the old file byte
+ *    for byte as it was; an I/O error part-way may leave a mix of the two
+ *    texts, never longer than the longer of them.
  *
- * Replaced: the text goes, a few MiB at a time, to a new file beside the
- * target, created exclusively under the name ".NAME.lexorn-XXXXXXXXXXXXXXXX.tmp"
- * (NAME: the target's name, X: random), which takes the target's place in
- * one step once every byte is written, synced to the disk and the file
- * closed; the folder is synced after the move (on Linux, where the caller
- * may not read the folder, the file system that holds it is synced instead;
- * on other POSIX systems every file system is).  When that sync fails, the
- * call returns -1 although the target already holds the new text.  A reader sees the old file
- * or the whole new one.  While it is written, the new file of an existing
- * target is open to its owner only (on Windows it has the old file's access
- * rights); just before the move, after the sync, it gets the old file's
- * group, mode and inode flags as they are then (a chmod made during the
- * sync is kept), and loses any ACL its folder handed down
- * (on Windows the move gives it the old file's attributes and access
- * rights).  A new target gets what fopen() gives.  This is the way for a
- * plain file with one name, owned by the caller, with no extended
- * attributes, that still is at the path when the text is complete.
- *
- * Written in place: the target itself is written from its start, cut to the
- * new size and synced before the call returns, when a replacement would
- * change what the file is, would hand it to another user, or cannot be
- * made:
- *   - the path is a symbolic link: it is written through, as by fopen(), and
- *     a link to nowhere gets its file;
- *   - the file has a second hard link, another owner than the caller (also
- *     for root), a group the caller may not give, extended attributes (an
- *     ACL, a label), or inode flags a new file cannot get, when the call
- *     begins or by the time the text is complete and synced;
- *   - its folder takes no new file, no inode or quota is left for one, or
- *     the temporary name would be too long;
- *   - the move is refused (a sticky folder such as /tmp and another user's
- *     file, a target mounted over, on Windows a target that another process
- *     holds open), or the path no longer leads to the file looked up;
- *   - on Windows the path leads through a symbolic link or junction (or is
- *     known by another name, as on a mapped or substituted drive), or names
- *     a stream ("words.ini:backup").
- * Before a byte is written there, the whole text's blocks are reserved
- * (fallocate on Linux; FILE_ALLOCATION_INFO on Windows, which leaves the end
- * of the file where it is), so that a text that does not fit, or passes the
- * process's file-size limit, fails with the old file byte for byte as it
- * was.  On POSIX systems the text is first written whole to a private file
- * beside the target, where the folder takes one, and the target then takes
- * it (sharing its blocks where the file system can, as btrfs and XFS do,
- * else by a copy), so that a failing write shows before the target is
- * touched.  Where that private file does not fit (a full disk, a quota)
- * but the target's own blocks hold the text, the target is written directly,
- * as fopen() would write it.  What a failed in-place write may still leave
- * is a mix of the old and new texts, never longer than the longer of the
- * two: where the text went to the target directly, after an I/O error
- * part-way, or a full disk on a file system that cannot reserve ahead
- * (POSIX systems other than Linux); and after the private file is written,
- * when the copy into the target fails part-way (a copy-on-write file system
- * without room for both copies, an I/O error).
- *
- * A name that was free when the call looked is written only as a new file:
- * if something appears there meanwhile (a file, or a link that another user
- * plants), the new file replaces it where the folder lets the caller
- * replace it, and otherwise the call fails with -1 and leaves it as it is;
- * nothing is ever written through a link that appeared.
- *
- * A path whose spelling names a descriptor of the process (/dev/stdout,
- * /dev/stderr, /dev/fd/N, /proc/self/fd/N, with repeated slashes, "." or
- * "..") is opened by the system, as by fopen(), with all of its checks: a
- * socket cannot be opened, a file the caller may not write is refused.
- * Where it leads to the descriptor's own file, the text is written at the
- * descriptor's offset, or at the end for one opened for appending, and
- * nothing is truncated or replaced.  A link to such a path is an ordinary
- * path, opened and written as fopen() would.  Devices and FIFOs (/dev/null,
- * NUL) are opened and written as fopen(path, "wb") would, and a FIFO's open
- * waits for a reader as fopen() does.  An empty path fails at once.
+ * A name that was free when the call looked is written only as a new file,
+ * never through something that appeared there meanwhile.  A path whose
+ * spelling names a descriptor of the process (/dev/stdout, /dev/fd/N,
+ * /proc/self/fd/N) is opened by the system with all of fopen()'s checks,
+ * and where it leads to the descriptor's own file the text is written at
+ * the descriptor's offset, nothing truncated or replaced.  Devices and FIFOs
+ * (/dev/null, NUL) are opened and written as fopen(path, "wb") would.
  *
  * After a power loss or a system crash, a replaced target holds the old
  * file or the whole new one; a target written in place holds the new text

@@ -3,6 +3,7 @@
 // or ends while another thread is in a call goes on, or ends, cleanly.
 
 #include "lexorn.h"
+#include "support/child_process.h"
 #include "support/concurrent_calls.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +55,7 @@ void appendUnsorted(std::size_t count) {
   }
 }
 
-int exitStatusOf(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int exitStatusOf(pid_t child) { return waitForChild(child).status; }
 
 // A fork() made while another thread sorts returns without waiting for the
 // sort; the child gets the whole list and a free lock when the sort was

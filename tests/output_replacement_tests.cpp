@@ -8,6 +8,7 @@
 #include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "platform/faults.h"
+#include "support/child_process.h"
 #include "support/files.h"
 #include "support/sync_seam.h"
 #include "surface/word_list_instance.h"
@@ -72,16 +73,12 @@ mode_t modeOf(const std::string &path) {
 // ordinary user, when this process is root and asked to, so that access
 // rights apply.
 template <typename Work> int inChild(Work work, bool ordinaryUser = false) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (ordinaryUser && isRoot() && (setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(100);
-    _exit(work());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+  return runInChild([&] {
+           if (ordinaryUser && isRoot() && (setgid(65534) != 0 || setuid(65534) != 0))
+             return 100;
+           return static_cast<int>(work());
+         })
+      .status;
 }
 
 class Replacement : public ::testing::Test {
@@ -836,16 +833,12 @@ template <typename Work> int inChildAs(uid_t user, Work work) {
 // Makes a symbolic link as `nobody`, from a process that is root or keeps
 // root as its saved user.
 bool linkAsNobody(const std::string &to, const std::string &at) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const bool ok = setresuid(0, 0, 0) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
-                    symlink(to.c_str(), at.c_str()) == 0;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return runInChild([&] {
+           return setresuid(0, 0, 0) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                          symlink(to.c_str(), at.c_str()) == 0
+                      ? 0
+                      : 1;
+         }).status == 0;
 }
 
 // A link that another user plants in a shared folder, leading to one of the
@@ -919,7 +912,7 @@ TEST_F(Replacement, CancelAsTheWriteFailsEndsOnlyTheThread) {
       pthread_join(thread, &result);
       return result == PTHREAD_CANCELED ? 0 : 1;
     });
-    EXPECT_EQ(result, 0) << "200: the process ended";
+    EXPECT_EQ(result, 0) << "128 and more: the process ended by a signal";
     EXPECT_EQ(namesIn(dir.path()), (Names{"existing.ini", "linked.ini", "second.ini"}));
   }
   EXPECT_EQ(readFile(existing), kOld);

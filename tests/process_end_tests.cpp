@@ -4,6 +4,7 @@
 // with a small stack.  Each case runs in a child process of its own, which
 // must end by itself within a few seconds.
 
+#include "support/child_process.h"
 #include "support/files.h"
 #include "support/loaded_library.h"
 
@@ -38,34 +39,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Ending {
-  int status = -1; // exit status, 128 + signal, or -1 when it had to be killed
-  double seconds = 0;
-};
+using Ending = ChildEnding;
 
-// Runs `work` in a child and waits at most `seconds` for it to end.
+// Runs `work` in a child and waits at most `seconds` for it to end; work
+// that returns instead of ending the child ends it with 99.
 Ending runChild(const std::function<void()> &work, int seconds = 20) {
-  std::fflush(nullptr);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    work();
-    _exit(99);
-  }
-  Ending ending;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (Clock::now() - start > std::chrono::seconds(seconds)) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ending.seconds = seconds;
-      return ending;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ending.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ending;
+  return runInChild(
+      [&] {
+        work();
+        return 99;
+      },
+      std::chrono::seconds(seconds));
 }
 
 LexornCalls *loaded = nullptr;
