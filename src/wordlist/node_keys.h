@@ -183,4 +183,13 @@ inline bool sameEntry(const Node *a, const Node *b) {
   return std::memcmp(a->data(), b->data(), size) == 0;
 }
 
+// Three-way byte order of two entries.
+inline int compareEntries(const Node *a, const Node *b) {
+  const std::uint64_t aKey = leadingKey(a);
+  const std::uint64_t bKey = leadingKey(b);
+  if (aKey != bKey)
+    return aKey < bKey ? -1 : 1;
+  return differenceFrom(a->data(), a->size(), b->data(), b->size(), 0).order;
+}
+
 } // namespace lexorn

@@ -186,8 +186,13 @@ void WordList::uniqueSorted() {
     return true;
   };
   walkSideBySide<Lane>(tuning_.lanes, start, step);
+  joinSegments();
+  sortedCount_ = count_;
+}
 
+void WordList::joinSegments() {
   Node *last = nullptr;
+  head_ = nullptr;
   for (std::size_t i = 0; i < segmentCount_; ++i) {
     Segment &segment = segments_[i];
     segment.before = last;
@@ -203,7 +208,6 @@ void WordList::uniqueSorted() {
     last = segment.last;
   }
   tail_ = last;
-  sortedCount_ = count_;
 }
 
 } // namespace lexorn

@@ -119,9 +119,13 @@ private:
   void uniqueUnsorted();
   void uniqueSorted();
   // sort() of a list sorted before and appended to since: the new entries
-  // sorted on their own and merged into the segments.  False, with the list
-  // untouched, where that cannot be done.
+  // sorted on their own and merged into the segments (AppendedMerge).
+  // False, with the list untouched, where that cannot be done.
   bool mergeAppended();
+  // Links the segments, each a chain that stands alone (nothing linked past
+  // either end), into the list in segment order; gives every segment its
+  // `before`, and the list its ends.
+  void joinSegments();
   // Takes a node that unique() is about to drop out of its segment's totals.
   void forget(Segment &segment, const Node *node) const {
     --segment.count;
@@ -130,6 +134,7 @@ private:
   }
 
   friend class SortedOrder;
+  friend class AppendedMerge;
 
   Node *head_ = nullptr;
   Node *tail_ = nullptr;

@@ -21,6 +21,9 @@
 //   std::uint64_t keyAt(ItemIndex, offset)  eight bytes from `offset`, zero past the end
 //   void prefetch(ItemIndex, offset)        asks for the bytes at `offset`
 
+#include "item_scatter.h"
+#include "lcp_merge_sort.h"
+#include "lsd_radix_sort.h"
 #include "sort_layout.h"
 #include "stable_merge.h"
 #include "wordlist/node_keys.h"
@@ -76,7 +79,7 @@ public:
   // first `offset` bytes, keeping equal entries in their order.  The result
   // is in arrays().items.
   void sort(std::size_t count, std::size_t offset) {
-    sortItems(a_.items, a_.spare, count, offset, true, tuning_.keyReloads, 0);
+    sortItems(a_.items, a_.spare, count, KeyPlace{offset, true, tuning_.keyReloads}, 0);
   }
 
   const SortItem *items() const { return a_.items; }
@@ -88,21 +91,34 @@ private:
   // splits it poorly: a large stretch is then sorted by whole keys instead.
   static constexpr std::size_t kPoorSplit = 16;
 
-  enum class Ties { kKeysLoaded, kAllEqual, kSpent };
+  // Where the items' keys stand in their entries: they hold the bytes from
+  // `offset` on, the next eight wait beside them where `sideKeysNext` says
+  // so, and `reloads` passes over tied entries are left.
+  struct KeyPlace {
+    std::size_t offset;
+    bool sideKeysNext;
+    std::size_t reloads;
+  };
 
-  // Sorts items[0, count) by their entries from byte `offset` on, where
-  // they all agree before it, keeping equal entries in their order.  Each
-  // key holds the entry's bytes `offset` to `offset + 7`; the next eight are
-  // beside it where `sideKeysNext` says so; `reloads` passes over the tied
-  // entries are left.  `spare` has room for as many items; the sorted items
+  enum class Ties { kKeysLoaded, kAllEqual, kSpent };
+  // What moving tied keys on gave: the keys loaded anew, equal entries, or
+  // no reloads left; and where the keys stand now.
+  struct TieStep {
+    Ties ties;
+    KeyPlace at;
+  };
+
+  // Sorts items[0, count) by their entries from byte `at.offset` on, where
+  // they all agree before it, keeping equal entries in their order.  `spare`
+  // has room for as many items; the sorted items
   // end up there instead where `toSpare` says so, which spares the radix
   // sort a copy back at every level.
-  void sortItems(SortItem *items, SortItem *spare, std::size_t count, std::size_t offset,
-                 bool sideKeysNext, std::size_t reloads, std::size_t depth, bool toSpare = false) {
+  void sortItems(SortItem *items, SortItem *spare, std::size_t count, KeyPlace at,
+                 std::size_t depth, bool toSpare = false) {
     for (;;) {
       if (count <= tuning_.insertionLength || count < 2) {
         if (sortFew(items, count))
-          sortTieRuns(items, spare, count, offset, sideKeysNext, reloads, depth);
+          sortTieRuns(items, spare, count, at, depth);
         settle(items, spare, count, toSpare);
         return;
       }
@@ -118,11 +134,13 @@ private:
                             count >= tuning_.wholeKeysFrom)) {
           // A digit that splits the stretch poorly, as text that shares
           // much does: its whole keys sort it in a few passes instead.
-          SortItem *sorted = count >= tuning_.wideDigitsFrom
-                                 ? sortByWholeKeys<L::kWideDigitBits>(items, spare, count)
-                                 : sortByWholeKeys<8>(items, spare, count);
+          SortItem *sorted =
+              count >= tuning_.wideDigitsFrom
+                  ? lsdRadixSort<L::kWideDigitBits>(items, spare, count, a_.wholeKeyCounts,
+                                                    a_.digitEnds)
+                  : lsdRadixSort<8>(items, spare, count, a_.wholeKeyCounts, a_.digitEnds);
           SortItem *other = sorted == items ? spare : items;
-          sortTieRuns(sorted, other, count, offset, sideKeysNext, reloads, depth);
+          sortTieRuns(sorted, other, count, at, depth);
           if ((sorted == spare) != toSpare)
             std::memcpy(other, sorted, count * sizeof(SortItem));
           return;
@@ -135,8 +153,7 @@ private:
           const std::size_t part = counts[v];
           counts[v] = 0;
           if (part > 1)
-            sortItems(spare + begin, items + begin, part, offset, sideKeysNext, reloads, depth + 1,
-                      !toSpare);
+            sortItems(spare + begin, items + begin, part, at, depth + 1, !toSpare);
           else if (part == 1 && !toSpare)
             items[begin] = spare[begin];
           begin += part;
@@ -144,18 +161,18 @@ private:
         return;
       }
       if (differing != 0) {
-        mergeByPrefix(items, spare, count, offset);
+        lcpMergeSort(entries_, items, spare, count, at.offset);
         settle(items, spare, count, toSpare);
         return;
       }
       // Every key is the same.  A zero last byte ends every entry in it,
       // so all are equal; otherwise the next bytes decide.
-      const Ties ties = (all & 0xFF) == 0
-                            ? Ties::kAllEqual
-                            : advanceTies(items, count, offset, sideKeysNext, reloads);
-      if (ties == Ties::kSpent)
-        mergeByPrefix(items, spare, count, offset);
-      if (ties != Ties::kKeysLoaded) {
+      const TieStep step =
+          (all & 0xFF) == 0 ? TieStep{Ties::kAllEqual, at} : advanceTies(items, count, at);
+      at = step.at;
+      if (step.ties == Ties::kSpent)
+        lcpMergeSort(entries_, items, spare, count, at.offset);
+      if (step.ties != Ties::kKeysLoaded) {
         settle(items, spare, count, toSpare);
         return;
       }
@@ -164,205 +181,62 @@ private:
 
   // Items sorted by their keys: equal keys of entries that go on past them
   // are put in order by the next bytes.
-  void sortTieRuns(SortItem *items, SortItem *spare, std::size_t count, std::size_t offset,
-                   bool sideKeysNext, std::size_t reloads, std::size_t depth) {
+  void sortTieRuns(SortItem *items, SortItem *spare, std::size_t count, KeyPlace at,
+                   std::size_t depth) {
     for (std::size_t i = 0; i + 1 < count;) {
       std::size_t end = i + 1;
       while (end < count && items[end].key == items[i].key)
         ++end;
       if (end - i > 1 && (items[i].key & 0xFF) != 0) {
-        std::size_t at = offset;
-        bool side = sideKeysNext;
-        std::size_t left = reloads;
-        const Ties ties = advanceTies(items + i, end - i, at, side, left);
-        if (ties == Ties::kKeysLoaded)
-          sortItems(items + i, spare + i, end - i, at, side, left, depth);
-        else if (ties == Ties::kSpent)
-          mergeByPrefix(items + i, spare + i, end - i, at);
+        const TieStep step = advanceTies(items + i, end - i, at);
+        if (step.ties == Ties::kKeysLoaded)
+          sortItems(items + i, spare + i, end - i, step.at, depth);
+        else if (step.ties == Ties::kSpent)
+          lcpMergeSort(entries_, items + i, spare + i, end - i, step.at.offset);
       }
       i = end;
     }
   }
 
   // Moves on the keys of items that agree on their bytes up to
-  // `offset + 8`: to the eight bytes beside them first; then, while
-  // `reloads` last, past what all of them share, found in one pass, to the
+  // `at.offset + 8`: to the eight bytes beside them first; then, while
+  // reloads last, past what all of them share, found in one pass, to the
   // first byte where they differ, with the eight after it beside them.
-  // kAllEqual where the entries are all the same, kSpent with only `offset`
-  // moved where no reloads are left.
-  Ties advanceTies(SortItem *items, std::size_t count, std::size_t &offset, bool &sideKeysNext,
-                   std::size_t &reloads) {
-    offset += 8;
-    if (sideKeysNext) {
+  // kAllEqual where the entries are all the same, kSpent with only the
+  // offset moved where no reloads are left.
+  TieStep advanceTies(SortItem *items, std::size_t count, KeyPlace at) {
+    at.offset += 8;
+    if (at.sideKeysNext) {
       for (std::size_t i = 0; i < count; ++i)
         items[i].key = a_.nextKeys[items[i].index];
-      sideKeysNext = false;
-      return Ties::kKeysLoaded;
+      at.sideKeysNext = false;
+      return {Ties::kKeysLoaded, at};
     }
-    if (reloads == 0)
-      return Ties::kSpent;
-    --reloads;
+    if (at.reloads == 0)
+      return {Ties::kSpent, at};
+    --at.reloads;
     // Every tied entry holds at least `offset` bytes: its key ended in a
     // byte that is not zero.
     const L::ItemIndex first = items[0].index;
-    SharedPrefixOf shared(entries_.data(first), entries_.size(first), offset);
+    SharedPrefixOf shared(entries_.data(first), entries_.size(first), at.offset);
     for (std::size_t i = 1; i < count; ++i) {
       if (i + kTieAhead < count)
-        entries_.prefetch(items[i + kTieAhead].index, offset);
+        entries_.prefetch(items[i + kTieAhead].index, at.offset);
       const L::ItemIndex index = items[i].index;
       shared.add(entries_.data(index), entries_.size(index));
     }
     if (shared.allEqual())
-      return Ties::kAllEqual;
-    offset = shared.length();
+      return {Ties::kAllEqual, at};
+    at.offset = shared.length();
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kTieAhead < count)
-        entries_.prefetch(items[i + kTieAhead].index, offset);
+        entries_.prefetch(items[i + kTieAhead].index, at.offset);
       const L::ItemIndex index = items[i].index;
-      items[i].key = entries_.keyAt(index, offset);
-      a_.nextKeys[index] = entries_.keyAt(index, offset + 8);
+      items[i].key = entries_.keyAt(index, at.offset);
+      a_.nextKeys[index] = entries_.keyAt(index, at.offset + 8);
     }
-    sideKeysNext = true;
-    return Ties::kKeysLoaded;
-  }
-
-  // A stable merge sort of items whose entries agree on their first
-  // `known` bytes, by comparison of the entries.  Each item's key holds,
-  // while it runs, how many bytes its entry shares with the one before it in
-  // its run, so that a comparison starts where they part, or is not needed:
-  // of two heads, the one that shares more with the entry last taken comes
-  // first.
-  void mergeByPrefix(SortItem *items, SortItem *spare, std::size_t count, std::size_t known) {
-    for (std::size_t i = 0; i < count; ++i)
-      items[i].key = known;
-    auto merge = [this](SortItem *left, SortItem *middle, SortItem *end, SortItem *out) {
-      SortItem *right = middle;
-      // How much each head shares with the item last put out.
-      std::uint64_t leftShared = left->key;
-      std::uint64_t rightShared = right != end ? right->key : 0;
-      while (left != middle && right != end) {
-        bool takeLeft;
-        if (leftShared != rightShared) {
-          takeLeft = leftShared > rightShared;
-        } else {
-          const Difference d = differenceFrom(
-              entries_.data(left->index), entries_.size(left->index), entries_.data(right->index),
-              entries_.size(right->index), static_cast<std::size_t>(leftShared));
-          takeLeft = d.order <= 0;
-          if (takeLeft)
-            rightShared = d.at;
-          else
-            leftShared = d.at;
-        }
-        if (takeLeft) {
-          *out = *left++;
-          out->key = leftShared;
-          leftShared = left != middle ? left->key : 0;
-        } else {
-          *out = *right++;
-          out->key = rightShared;
-          rightShared = right != end ? right->key : 0;
-        }
-        ++out;
-      }
-      // The first of the rest keeps what it shares with the last put out.
-      if (left != middle) {
-        left->key = leftShared;
-        std::memcpy(out, left, static_cast<std::size_t>(middle - left) * sizeof(SortItem));
-      }
-      if (right != end) {
-        right->key = rightShared;
-        std::memcpy(out, right, static_cast<std::size_t>(end - right) * sizeof(SortItem));
-      }
-    };
-    SortItem *sorted = mergePasses(items, spare, count, 1, merge);
-    if (sorted != items)
-      std::memcpy(items, sorted, count * sizeof(SortItem));
-  }
-
-  // A stable sort by the whole keys, a digit of kBits at a time from the
-  // last, leaving out digits that every key shares.  Gives the array that
-  // holds the result, `items` or `spare`.
-  template <unsigned kBits>
-  SortItem *sortByWholeKeys(SortItem *items, SortItem *spare, std::size_t count) {
-    // Digits never straddle the two 32-bit halves of a key, so that a
-    // 32-bit target takes each from one register.
-    constexpr unsigned kPerHalf = (32 + kBits - 1) / kBits;
-    constexpr unsigned kDigits = 2 * kPerHalf;
-    constexpr unsigned kValues = 1u << kBits;
-    static_assert(kDigits * kValues <= L::kWholeKeyCounts, "a table for every digit");
-    static_assert(kValues <= L::kMostDigitValues, "starts and ends for every value");
-    auto *table = reinterpret_cast<std::uint32_t(*)[kValues]>(a_.wholeKeyCounts);
-    std::memset(table, 0, kDigits * kValues * sizeof(std::uint32_t));
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t key = items[i].key;
-      for (unsigned b = 0; b < kPerHalf; ++b) {
-        ++table[b][halfDigit<kBits, false>(key, kBits * b)];
-        ++table[kPerHalf + b][halfDigit<kBits, true>(key, kBits * b)];
-      }
-    }
-    SortItem *from = items;
-    SortItem *to = spare;
-    for (unsigned b = 0; b < kDigits; ++b) {
-      const bool high = b >= kPerHalf;
-      const unsigned shift = kBits * (b % kPerHalf);
-      std::uint32_t *counts = table[b];
-      const std::uint64_t firstKey = from[0].key;
-      const std::uint32_t firstDigit =
-          high ? halfDigit<kBits, true>(firstKey, shift) : halfDigit<kBits, false>(firstKey, shift);
-      if (counts[firstDigit] == count)
-        continue;
-      std::uint32_t *ends = a_.digitEnds;
-      std::uint32_t sum = 0;
-      for (unsigned v = 0; v < kValues; ++v) {
-        const std::uint32_t here = counts[v];
-        counts[v] = sum;
-        sum += here;
-        ends[v] = sum;
-      }
-      if (high)
-        scatterFromBothEnds(
-            from, to, count,
-            [shift](const SortItem &item) { return halfDigit<kBits, true>(item.key, shift); },
-            counts, ends);
-      else
-        scatterFromBothEnds(
-            from, to, count,
-            [shift](const SortItem &item) { return halfDigit<kBits, false>(item.key, shift); },
-            counts, ends);
-      SortItem *swap = from;
-      from = to;
-      to = swap;
-    }
-    return from;
-  }
-
-  // The kBits-bit digit `shift` bits up in the high or the low 32-bit half
-  // of a key.
-  template <unsigned kBits, bool kHigh>
-  static std::uint32_t halfDigit(std::uint64_t key, unsigned shift) {
-    const auto half = static_cast<std::uint32_t>(kHigh ? key >> 32 : key);
-    return (half >> shift) & ((1u << kBits) - 1);
-  }
-
-  // A stable scatter by a digit, from both ends of the items at once: the
-  // front ones fill each part from its start, the back ones from its end.
-  // Two chains of counts instead of one let the stores of items with the
-  // same digit overlap.
-  template <typename DigitOf>
-  static void scatterFromBothEnds(const SortItem *from, SortItem *to, std::size_t count,
-                                  DigitOf digitOf, std::uint32_t *starts, std::uint32_t *ends) {
-    std::size_t front = 0;
-    std::size_t back = count;
-    for (; back - front >= 2; ++front) {
-      --back;
-      const SortItem &first = from[front];
-      const SortItem &last = from[back];
-      to[starts[digitOf(first)]++] = first;
-      to[--ends[digitOf(last)]] = last;
-    }
-    if (front < back)
-      to[starts[digitOf(from[front])]] = from[front];
+    at.sideKeysNext = true;
+    return {Ties::kKeysLoaded, at};
   }
 
   // The counts of a depth, zeroed when first used: most sorts reach a few

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "wordlist/word_list.h"
+
+#include <cstddef>
+
+namespace lexorn {
+
+// sort() of a list that was sorted and has been appended to since: the
+// appended nodes are sorted alone and merged into the segments, each segment
+// a two-way merge of its own nodes with its new ones, several segments side
+// by side.  run() is false, with the list untouched, where that cannot be
+// done; the caller then sorts the whole list.
+class AppendedMerge {
+public:
+  explicit AppendedMerge(WordList &list) : list_(list) {}
+  ~AppendedMerge();
+  AppendedMerge(const AppendedMerge &) = delete;
+  AppendedMerge &operator=(const AppendedMerge &) = delete;
+
+  bool run();
+
+private:
+  // Beside each segment: the first of the appended nodes that go into it,
+  // and how many; they follow each other in the sorted chain.
+  struct Incoming {
+    Node *first;
+    std::size_t count;
+  };
+  // A segment that the appended entries need and the list lacks, to stand
+  // before the list's segment `before`.
+  struct Added {
+    std::size_t before;
+    unsigned byte;
+    Incoming nodes;
+  };
+
+  bool reserveNewSegments();
+  Node *sortAppended();
+  void detachSegments();
+  void assignNodes(Node *chain);
+  void placeNewSegments();
+  void mergeLanes();
+
+  WordList &list_;
+  Node *firstAppended_ = nullptr;
+  Node *lastSorted_ = nullptr;
+  Incoming *incoming_ = nullptr; // one for each segment, new ones too
+  Added *added_ = nullptr;
+  std::size_t addedCount_ = 0;
+};
+
+} // namespace lexorn

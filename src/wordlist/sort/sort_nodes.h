@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sorted_order.h"
+#include "wordlist/word_list.h"
+
+#include <cstddef>
+
+namespace lexorn {
+
+// Sorts the `count` nodes from `start` on, handing them to `out` in order:
+// by the radix sort, or, for short lists and where its scratch cannot be
+// had, by the merge sort.  `Sink` is SortedOrder or SortedChain.
+template <typename Sink>
+void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out);
+
+} // namespace lexorn
