@@ -31,6 +31,13 @@
 // for sort() on the empty list, which does nothing but enter and leave:
 // "call-pair", the price of the lock alone.
 //
+//   lexorn_timing_host --steps-pair LIBRARY OTHER WORDFILE OUTDIR RUNS
+//
+// Scenario A's steps (load, sort, unique, write, a.ini to z.ini) in two
+// builds of the library loaded side by side, their runs alternating; prints
+// "steps" and the medians of each step for the first build, then for the
+// other.
+//
 //   lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS
 //
 // Loads WORDFILE, sorts it, drops its repeats, appends MOREFILE and sorts
@@ -282,9 +289,41 @@ bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int run
   return ok;
 }
 
+// --steps-pair: each run takes scenario A's steps in both libraries.
+bool timeStepsPair(const Loaded &a, const Loaded &b, const char *words, const std::string &out,
+                   int runs) {
+  const Loaded *libraries[2] = {&a, &b};
+  Steps steps[2];
+  bool ok = true;
+  for (int run = 0; run < runs && ok; ++run)
+    for (int turn = 0; turn < 2; ++turn) {
+      const int k = (turn + run) % 2;
+      LibraryList list{*libraries[k]};
+      ok = libraries[k]->clear() == 1 && runOnce(list, words, out, k == 0 ? "a" : "b", steps[k]) &&
+           ok;
+      libraries[k]->clear();
+    }
+  if (!ok)
+    return false;
+  std::printf("steps");
+  for (const Steps &s : steps)
+    std::printf(" %.4f %.4f %.4f %.4f %.4f", median(s.load), median(s.sort), median(s.unique),
+                median(s.write), median(s.letters));
+  std::printf("\n");
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 7 && std::string(argv[1]) == "--steps-pair") {
+    Loaded a, b;
+    if (!a.load(argv[2]) || !b.load(argv[3])) {
+      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
+      return 1;
+    }
+    return timeStepsPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
+  }
   const bool appendPair = argc == 6 && std::string(argv[1]) == "--append-pair";
   if (appendPair || (argc == 6 && std::string(argv[1]) == "--sort-pair")) {
     Loaded a, b;

@@ -28,12 +28,14 @@ using lexorn::cli::CommandLine;
 using lexorn::cli::Input;
 using lexorn::cli::Progress;
 
-// One message on standard error, with the system's reason after it.
+// One message on standard error, with the system's reason after it, and the
+// system's own code where it gave one.
 void report(const char *format, const std::string &name, int error = 0) {
   std::fprintf(stderr, "lexorn: ");
   std::fprintf(stderr, format, name.c_str());
   if (error != 0)
-    std::fprintf(stderr, ": %s", std::strerror(error));
+    std::fprintf(stderr, ": %s%s", std::strerror(error),
+                 lexorn::cli::system::systemCodeOfLastFailure().c_str());
   std::fputc('\n', stderr);
 }
 
@@ -98,6 +100,7 @@ private:
 
   // A word file, or standard input where `path` is null.
   void loadWords(const std::string *path) {
+    lexorn::cli::system::forgetLastFailure();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t before = list_.size();
     const std::string name = path == nullptr ? "standard input" : *path;
@@ -137,6 +140,7 @@ private:
     for (const std::string &file : files) {
       const auto start = std::chrono::steady_clock::now();
       const std::size_t before = list_.size();
+      lexorn::cli::system::forgetLastFailure();
       progress_.begin("reading " + file);
       const lexorn::IniReadResult read = lexorn::readIniWordFile(list_, file.c_str());
       progress_.end();
@@ -177,6 +181,7 @@ private:
   }
 
   void write(const lexorn::cli::Output &output) {
+    lexorn::cli::system::forgetLastFailure();
     const auto start = std::chrono::steady_clock::now();
     const bool toStandardOutput = output.path == "-";
     const std::string name = toStandardOutput ? "standard output" : output.path;

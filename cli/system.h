@@ -38,6 +38,12 @@ bool nameOfValueBytes(const std::string &bytes, bool utf8, std::string &name);
 // A byte that no file name on this system may hold, or 0.
 char byteNoFileNameHolds(const std::string &name);
 
+// What the system said beside a failure's errno reason, as text for the end
+// of the message (on Windows " (Windows error N)"), or nothing; and the
+// record of it cleared before a step.
+std::string systemCodeOfLastFailure();
+void forgetLastFailure();
+
 // Standard output takes the text's bytes as they are (Windows would double
 // the CR of every CR LF in text mode).
 void useBinaryStandardOutput();

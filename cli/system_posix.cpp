@@ -47,6 +47,10 @@ char byteNoFileNameHolds(const std::string &name) {
   return name.find('/') != std::string::npos ? '/' : 0;
 }
 
+std::string systemCodeOfLastFailure() { return ""; }
+
+void forgetLastFailure() {}
+
 void useBinaryStandardOutput() {}
 
 } // namespace lexorn::cli::system

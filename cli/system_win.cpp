@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include "platform/windows_error.h"
 #include "platform/windows_path.h"
 
 #include <algorithm>
@@ -135,6 +136,13 @@ char byteNoFileNameHolds(const std::string &name) {
       return byte;
   return 0;
 }
+
+std::string systemCodeOfLastFailure() {
+  const DWORD code = lexorn::lastWindowsError();
+  return code == 0 ? "" : " (Windows error " + std::to_string(code) + ")";
+}
+
+void forgetLastFailure() { lexorn::forgetWindowsError(); }
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 

@@ -356,6 +356,16 @@ const CliCase kCliCases[] = {
 
 class CliCases : public ::testing::TestWithParam<CliCase> {};
 
+// The messages as every platform gives them: without the system's own code
+// that Windows adds after a reason (" (Windows error 2)"), which a test of
+// its own checks.
+std::string withoutSystemCodes(std::string text) {
+  const std::string head = " (Windows error ";
+  for (std::size_t at; (at = text.find(head)) != std::string::npos;)
+    text.erase(at, text.find(')', at) + 1 - at);
+  return text;
+}
+
 TEST_P(CliCases, ExitStatusMessagesAndFiles) {
   const CliCase &c = GetParam();
   TempDir dir;
@@ -366,7 +376,7 @@ TEST_P(CliCases, ExitStatusMessagesAndFiles) {
   const ProgramRun run = runLexorn(dir, c.args);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(withoutSystemCodes(run.err), c.err);
   for (const auto &file : c.files)
     EXPECT_EQ(readFile(dir.file(file.first)), file.second) << file.first;
   EXPECT_EQ(readFile(dir.file("q.ini")), "old") << "an output that selects nothing stays";
@@ -552,21 +562,24 @@ TEST(Cli, ValuesInTheAnsiCodePageOrUtf8) {
   }
 }
 
-// Failures carry the system's own reason: an invalid name is not an
-// input/output error, and a folder is known as a folder.
+// Failures carry the system's own reason, and its code where it gave one:
+// an invalid name is not an input/output error, and a folder is known as a
+// folder.
 TEST(Cli, WindowsFailuresGiveTheirReasons) {
   TempDir dir;
   ASSERT_TRUE(CreateDirectoryW(wide(dir.file("folder")).c_str(), nullptr));
   const std::string unread =
       "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"-e", "x", "-o", "a|b.ini"}, "lexorn: cannot write 'a|b.ini': Invalid argument\n"},
+      {{"-e", "x", "-o", "a|b.ini"},
+       "lexorn: cannot write 'a|b.ini': Invalid argument (Windows error 123)\n"},
       {{"folder", "-o", "x.ini"},
        "lexorn: cannot read word file 'folder': Is a directory\n" + unread},
       {{"-i", "folder", "-o", "x.ini"},
        "lexorn: cannot read INI word file 'folder': Is a directory\n" + unread},
       {{"none.txt", "-o", "x.ini"},
-       "lexorn: cannot read word file 'none.txt': No such file or directory\n" + unread},
+       "lexorn: cannot read word file 'none.txt': No such file or directory (Windows error 2)\n" +
+           unread},
   };
   for (const auto &[args, err] : cases) {
     const ProgramRun run = runLexorn(dir, args);

@@ -1,11 +1,8 @@
 #pragma once
 
+#include "file_replacement_state.h" // each platform's, from its own folder
 #include "output_file.h"
 #include "write_decision.h"
-
-#if !defined(_WIN32)
-#include "descriptor.h"
-#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +10,6 @@
 namespace lexorn {
 
 class InputFile;
-
-#if !defined(_WIN32)
-// What a file is, to be compared again just before the move.
-struct FileIdentity {
-  std::uint64_t device = 0, inode = 0, mode = 0, owner = 0, group = 0, links = 0;
-  std::int64_t changed = 0; // the change time, in nanoseconds
-};
-#endif
 
 // Writes a file at a path, either by replacing it or by writing it in place,
 // whichever keeps what the file is, and never in a way that a plain
@@ -142,15 +131,7 @@ private:
   bool cutAtEnd_ = false;       // an in-place write over an old file's bytes
   bool staged_ = false;         // the text goes to a private copy first
   int error_ = 0;
-#if !defined(_WIN32)
-  bool syncFolder();
-
-  Descriptor folder_;           // the target's folder, open
-  bool folderReadable_ = false; // open for reading, and so for a sync
-  OutputFile held_;             // the existing target, open since it was looked up
-  Descriptor temporaryReader_;  // the temporary file, for reading it back
-  FileIdentity looked_;         // the target as it was decided on
-#endif
+  FileReplacementState native_; // what the platform part holds
 };
 
 } // namespace lexorn

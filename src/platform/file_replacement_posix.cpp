@@ -3,7 +3,9 @@
 #include "descriptor_path.h"
 #include "file_traits.h"
 #include "input_file.h"
+#include "input_file_opening.h"
 #include "memory.h"
+#include "output_file_opening.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +17,17 @@
 namespace lexorn {
 
 namespace {
+
+// The new name on the disk too: 0, or the reason it is not.  A folder open
+// for search only cannot be synced by itself: the file system that holds it
+// is, through the new file.
+int folderSyncError(const FileReplacementState &state) {
+  const int synced = state.folderReadable ? fsync(state.folder.get())
+                                          : traits::syncFileSystem(state.temporaryReader.get());
+  if (synced == 0 || errno == EINVAL || errno == EROFS)
+    return 0; // a folder that cannot be synced at all, such as a pseudo file system's
+  return errno;
+}
 
 // A name that keeps changing between the look and the open is looked at
 // again, a few times.
@@ -135,8 +148,8 @@ bool FileReplacement::inspectAndStart(const char *path) {
     const Descriptor opened(::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     return fail(opened.isOpen() ? EISDIR : errno);
   }
-  folder_.reset(openFolder(AT_FDCWD, path, start, folderReadable_));
-  if (!folder_.isOpen())
+  native_.folder.reset(openFolder(AT_FDCWD, path, start, native_.folderReadable));
+  if (!native_.folder.isOpen())
     return fail(errno);
   if (!keepName(path + start, bytes - start))
     return false;
@@ -144,7 +157,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   for (int lookup = 0; lookup < kLookups; ++lookup) {
     TargetFacts facts;
     struct stat status;
-    if (fstatat(folder_.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(native_.folder.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT)
         return fail(errno);
       return startWay(chooseWriteWay(facts));
@@ -161,23 +174,23 @@ bool FileReplacement::inspectAndStart(const char *path) {
     // refuses fopen(); O_NOFOLLOW: a link put there meanwhile is looked at
     // again.
     bool created = false;
-    if (!held_.openAt(folder_.get(), target_, false, created)) {
-      if (held_.error() == ELOOP)
+    if (!openAt(native_.held, native_.folder.get(), target_, false, created)) {
+      if (native_.held.error() == ELOOP)
         continue;
-      return fail(held_.error());
+      return fail(native_.held.error());
     }
     struct stat opened;
-    if (fstat(held_.descriptor(), &opened) != 0)
+    if (fstat(native_.held.descriptor(), &opened) != 0)
       return fail(errno);
     createdInPlace_ = created;
-    looked_ = identityOf(opened);
+    native_.looked = identityOf(opened);
     if (created) {
       facts.kind = TargetFacts::Kind::other; // what this call made, written as fopen() would
     } else if (S_ISREG(opened.st_mode)) {
       facts.kind = TargetFacts::Kind::regular;
       facts.secondLink = opened.st_nlink != 1;
       facts.otherOwner = !ownedHere(opened);
-      facts.extras = traits::hasAttributes(held_.descriptor());
+      facts.extras = traits::hasAttributes(native_.held.descriptor());
     } else {
       facts.kind = TargetFacts::Kind::other;
     }
@@ -187,28 +200,28 @@ bool FileReplacement::inspectAndStart(const char *path) {
 }
 
 bool FileReplacement::createFile(const char *name, bool privately) {
-  if (!file_.createAt(folder_.get(), name, privately ? 0600 : 0666))
+  if (!createAt(file_, native_.folder.get(), name, privately ? 0600 : 0666))
     return false;
-  temporaryReader_.reset(fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0));
+  native_.temporaryReader.reset(fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0));
   return true;
 }
 
 bool FileReplacement::openInPlace() {
-  if (held_.isOpen()) {
-    file_.take(held_);
+  if (native_.held.isOpen()) {
+    file_.take(native_.held);
     return true;
   }
   // As fopen() opens it, creating what is missing; through a link only where
   // the look found one, so that a link put at a free name meanwhile fails.
-  if (!file_.openAt(folder_.get(), target_, way_ != WriteWay::create, createdInPlace_))
+  if (!openAt(file_, native_.folder.get(), target_, way_ != WriteWay::create, createdInPlace_))
     return false;
   struct stat status;
   if (createdInPlace_ && fstat(file_.descriptor(), &status) == 0)
-    looked_ = identityOf(status);
+    native_.looked = identityOf(status);
   return true;
 }
 
-bool FileReplacement::mayStage() const { return file_.isRegular() && folder_.isOpen(); }
+bool FileReplacement::mayStage() const { return file_.isRegular() && native_.folder.isOpen(); }
 
 // Read again now, with every byte written: a file that got a second link,
 // another owner or attributes meanwhile is written in place after all, and
@@ -217,18 +230,18 @@ bool FileReplacement::mayStage() const { return file_.isRegular() && folder_.isO
 // The temporary file is reached through its reader, open until the move.
 bool FileReplacement::keepIdentity() {
   struct stat status;
-  if (fstat(held_.descriptor(), &status) != 0 || status.st_nlink != 1 || !ownedHere(status) ||
-      traits::hasAttributes(held_.descriptor()))
+  if (fstat(native_.held.descriptor(), &status) != 0 || status.st_nlink != 1 ||
+      !ownedHere(status) || traits::hasAttributes(native_.held.descriptor()))
     return false;
-  looked_ = identityOf(status);
-  const int descriptor = temporaryReader_.get();
+  native_.looked = identityOf(status);
+  const int descriptor = native_.temporaryReader.get();
   struct stat now;
   if (fstat(descriptor, &now) != 0 || !traits::dropAttributes(descriptor))
     return false;
   if (now.st_gid != status.st_gid && fchown(descriptor, static_cast<uid_t>(-1), status.st_gid) != 0)
     return false;
   return fchmod(descriptor, status.st_mode & 07777) == 0 &&
-         traits::copyInodeFlags(held_.descriptor(), descriptor);
+         traits::copyInodeFlags(native_.held.descriptor(), descriptor);
 }
 
 FileReplacement::Move FileReplacement::moveOverTarget() {
@@ -237,19 +250,19 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     // link): the new file takes it again, or the old one is written in place.
     struct stat status;
     for (int look = 0;; ++look) {
-      if (fstat(held_.descriptor(), &status) != 0)
+      if (fstat(native_.held.descriptor(), &status) != 0)
         return Move::targetKept;
-      if (unchanged(identityOf(status), looked_))
+      if (unchanged(identityOf(status), native_.looked))
         break;
       if (look == kLookups || !keepIdentity())
         return Move::targetKept;
     }
     // The name must still lead to the file that was decided on; if it does
     // not, that file takes the text in place, as it would have from fopen().
-    if (fstatat(folder_.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(identityOf(status), looked_))
+    if (fstatat(native_.folder.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(identityOf(status), native_.looked))
       return Move::targetKept;
-    if (renameat(folder_.get(), temporary_, folder_.get(), target_) != 0) {
+    if (renameat(native_.folder.get(), temporary_, native_.folder.get(), target_) != 0) {
       fail(errno);
       // A sticky folder refuses to rename over another user's file, and a
       // mounted-over target cannot be renamed over; either still takes
@@ -258,55 +271,49 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
                                                                     : Move::failed;
     }
   } else {
-    const int refused = traits::moveWithoutReplacing(folder_.get(), temporary_, target_);
+    const int refused = traits::moveWithoutReplacing(native_.folder.get(), temporary_, target_);
     if (refused == EEXIST) {
       // Something was put at the free name meanwhile.  It is replaced where
       // the folder lets this process do so; it is never written through.
-      if (renameat(folder_.get(), temporary_, folder_.get(), target_) != 0)
+      if (renameat(native_.folder.get(), temporary_, native_.folder.get(), target_) != 0)
         return Move::refused;
     } else if (refused != 0) {
       fail(refused);
       return Move::failed;
     }
   }
-  return syncFolder() ? Move::moved : Move::movedUnsynced;
-}
-
-// The new name on the disk too.  A folder open for search only cannot be
-// synced by itself: the file system that holds it is, through the new file.
-bool FileReplacement::syncFolder() {
-  const int synced =
-      folderReadable_ ? fsync(folder_.get()) : traits::syncFileSystem(temporaryReader_.get());
-  if (synced == 0 || errno == EINVAL || errno == EROFS)
-    return true; // a folder that cannot be synced at all, such as a pseudo file system's
-  return fail(errno);
+  const int unsynced = folderSyncError(native_);
+  if (unsynced == 0)
+    return Move::moved;
+  fail(unsynced);
+  return Move::movedUnsynced;
 }
 
 bool FileReplacement::openTemporaryToRead(InputFile &in) {
-  return in.openDescriptor(temporaryReader_.release());
+  return openDescriptor(in, native_.temporaryReader.release());
 }
 
 bool FileReplacement::cloneTemporary() {
-  return temporaryReader_.isOpen() && file_.isRegular() &&
-         traits::cloneInto(file_.descriptor(), temporaryReader_.get());
+  return native_.temporaryReader.isOpen() && file_.isRegular() &&
+         traits::cloneInto(file_.descriptor(), native_.temporaryReader.get());
 }
 
 void FileReplacement::release() {
-  temporaryReader_.reset();
-  folder_.reset();
+  native_.temporaryReader.reset();
+  native_.folder.reset();
 }
 
 void FileReplacement::removeTemporary() {
-  temporaryReader_.reset();
-  unlinkat(folder_.get(), temporary_, 0);
+  native_.temporaryReader.reset();
+  unlinkat(native_.folder.get(), temporary_, 0);
 }
 
 // Only the file this call created goes, not one put at its name since.
 void FileReplacement::removeCreatedTarget() {
   struct stat status;
-  if (fstatat(folder_.get(), target_, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      sameFile(identityOf(status), looked_))
-    unlinkat(folder_.get(), target_, 0);
+  if (fstatat(native_.folder.get(), target_, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      sameFile(identityOf(status), native_.looked))
+    unlinkat(native_.folder.get(), target_, 0);
 }
 
 } // namespace lexorn

@@ -2,7 +2,9 @@
 
 #include "faults.h"
 #include "input_file.h"
+#include "input_file_opening.h"
 #include "memory.h"
+#include "output_file_opening.h"
 #include "system_files.h"
 #include "windows_error.h"
 #include "windows_path.h"
@@ -219,7 +221,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   if (way == WriteWay::replace) {
     // The replacement must not get past a file the process may not write.
     OutputFile probe;
-    if (!probe.openExisting(path))
+    if (!openExisting(probe, path))
       return fail(probe.error());
     probe.close();
   }
@@ -228,12 +230,12 @@ bool FileReplacement::inspectAndStart(const char *path) {
 
 bool FileReplacement::createFile(const char *name, bool privately) {
   wchar_t *wide = extendedPathOf(name);
-  const bool created = file_.createNew(wide, privately ? target_ : nullptr);
+  const bool created = createNew(file_, wide, privately ? target_ : nullptr);
   freeBytes(wide);
   return created;
 }
 
-bool FileReplacement::openInPlace() { return file_.openToOverwrite(target_, createdInPlace_); }
+bool FileReplacement::openInPlace() { return openToOverwrite(file_, target_, createdInPlace_); }
 
 // A private copy beside the target is not written first here: a path may
 // name a stream, beside which no second file can stand.
@@ -244,7 +246,7 @@ bool FileReplacement::keepIdentity() { return true; }
 
 bool FileReplacement::openTemporaryToRead(InputFile &in) {
   wchar_t *wide = extendedPathOf(temporary_);
-  const bool opened = wide != nullptr && in.openWide(wide);
+  const bool opened = wide != nullptr && openWide(in, wide);
   freeBytes(wide);
   return opened;
 }

@@ -16,6 +16,17 @@ InputFile::~InputFile() {
     std::fclose(file_);
 }
 
+bool InputFile::adopt(std::FILE *file, int error) {
+  if (file == nullptr) {
+    error_ = error;
+    return false;
+  }
+  file_ = file;
+  // The caller reads in large blocks; a stream buffer would only copy them.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+
 bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
   got = 0;
   while (got < capacity && !atEnd_) {

@@ -18,14 +18,10 @@ public:
 
   // False when the path cannot be opened for reading or names a directory.
   bool open(const char *path);
-#if !defined(_WIN32)
-  // Reads the open file `descriptor` from its start, and closes it at the
-  // end; false, with it closed, when that cannot be.
-  bool openDescriptor(int descriptor);
-#else
-  // Opens a path in the system's wide form, which may pass MAX_PATH.
-  bool openWide(const wchar_t *path);
-#endif
+  // Takes over `file`, open for reading in binary mode; with null, records
+  // `error` and gives false.  Each platform's other ways to open a file end
+  // here (input_file_opening.h in its folder).
+  bool adopt(std::FILE *file, int error);
   // The process's standard input, in binary mode, left open at the end.
   bool openStandardInput();
   // Fills `buffer` up to `capacity` bytes; fewer only at the end of the file.

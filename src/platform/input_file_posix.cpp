@@ -1,4 +1,5 @@
 #include "input_file.h"
+#include "input_file_opening.h"
 
 #include "descriptor.h"
 
@@ -22,32 +23,26 @@ bool InputFile::openStandardInput() {
 }
 
 bool InputFile::open(const char *path) {
-  file_ = std::fopen(path, "rb");
-  if (file_ == nullptr) {
-    error_ = errno;
-    return false;
-  }
+  std::FILE *file = std::fopen(path, "rb");
+  if (file == nullptr)
+    return adopt(nullptr, errno);
   // Some systems open a directory for reading; it is not a word file.
-  if (isDirectory(file_)) {
-    std::fclose(file_);
-    file_ = nullptr;
-    error_ = EISDIR;
-    return false;
+  if (isDirectory(file)) {
+    std::fclose(file);
+    return adopt(nullptr, EISDIR);
   }
-  // The caller reads in large blocks; a stream buffer would only copy them.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+  return adopt(file, 0);
 }
 
-bool InputFile::openDescriptor(int descriptor) {
+bool openDescriptor(InputFile &file, int descriptor) {
+  std::FILE *stream = nullptr;
   if (descriptor < 0 || lseek(descriptor, 0, SEEK_SET) != 0 ||
-      (file_ = fdopen(descriptor, "rb")) == nullptr) {
-    error_ = descriptor < 0 ? EBADF : errno;
+      (stream = fdopen(descriptor, "rb")) == nullptr) {
+    const int error = descriptor < 0 ? EBADF : errno;
     Descriptor(descriptor).close();
-    return false;
+    return file.adopt(nullptr, error);
   }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+  return file.adopt(stream, 0);
 }
 
 } // namespace lexorn

@@ -1,4 +1,5 @@
 #include "input_file.h"
+#include "input_file_opening.h"
 
 #include "windows_error.h"
 #include "windows_path.h"
@@ -19,44 +20,37 @@ bool InputFile::openStandardInput() {
 
 bool InputFile::open(const char *path) {
   const system::WidePath wide(path);
-  if (wide.get() == nullptr) {
-    error_ = wide.error();
-    return false;
-  }
-  return openWide(wide.get());
+  if (wide.get() == nullptr)
+    return adopt(nullptr, wide.error());
+  return openWide(*this, wide.get());
 }
 
-bool InputFile::openWide(const wchar_t *path) {
+bool openWide(InputFile &file, const wchar_t *path) {
   // Shared as fopen(path, "rb") shares it.  Backup semantics open a folder
   // too, so that a folder is known by what it is, not guessed from a refusal.
   const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error_ = errnoForWindowsError(GetLastError());
-    return false;
-  }
+  if (handle == INVALID_HANDLE_VALUE)
+    return file.adopt(nullptr, errnoForWindowsError(GetLastError()));
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(handle);
-    error_ = EISDIR;
-    return false;
+    return file.adopt(nullptr, EISDIR);
   }
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (descriptor < 0) {
-    error_ = errno;
+    const int error = errno;
     CloseHandle(handle);
-    return false;
+    return file.adopt(nullptr, error);
   }
-  file_ = _fdopen(descriptor, "rb");
-  if (file_ == nullptr) {
-    error_ = errno;
+  std::FILE *stream = _fdopen(descriptor, "rb");
+  if (stream == nullptr) {
+    const int error = errno;
     _close(descriptor);
-    return false;
+    return file.adopt(nullptr, error);
   }
-  // The caller reads in large blocks; a stream buffer would only copy them.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+  return file.adopt(stream, 0);
 }
 
 } // namespace lexorn

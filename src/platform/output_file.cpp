@@ -60,4 +60,13 @@ bool OutputFile::close() {
   return closed;
 }
 
+bool OutputFile::adopt(int descriptor, int error, bool regular, bool atStart) {
+  if (descriptor < 0)
+    return fail(error);
+  descriptor_ = descriptor;
+  regular_ = regular;
+  position_ = atStart ? 0 : -1;
+  return true;
+}
+
 } // namespace lexorn

@@ -14,30 +14,11 @@ public:
   OutputFile &operator=(const OutputFile &) = delete;
   ~OutputFile();
 
-#if defined(_WIN32)
-  // Opens a file to be written over from its start, without truncating it;
-  // a missing file is created as fopen(path, "wb") creates it.  `created`
-  // tells which of the two happened.
-  bool openToOverwrite(const char *path, bool &created);
-  // Opens an existing file for writing without changing it.
-  bool openExisting(const char *path);
-  // Creates a file that must not exist yet, named in the system's wide form
-  // (null: memory ran out); a link or file already standing at the path
-  // makes it fail.  A file made to replace `existing` has the old file's
-  // access rights; without `existing` it gets what openToOverwrite() gives
-  // a new file.
-  bool createNew(const wchar_t *path, const char *existing);
-#else
-  // Opens `name` in the open folder `folder` to be written over from its
-  // start, without truncating it.  Always with O_CREAT, so that the kernel
-  // refuses what it refuses fopen(): a missing file is created as fopen(path,
-  // "wb") creates it (0666 less the umask), and `created` tells so.  With
-  // `follow` false a symbolic link fails with ELOOP.
-  bool openAt(int folder, const char *name, bool follow, bool &created);
-  // Creates `name` in `folder`, exclusively, open for reading and writing,
-  // with `mode` less the umask; a link or file standing there makes it fail.
-  bool createAt(int folder, const char *name, unsigned mode);
-#endif
+  // Takes over `descriptor`, open for writing: `regular` tells whether it
+  // is a regular file, `atStart` whether the next byte goes to its start.
+  // With -1, records `error` and gives false.  Each platform's calls that
+  // open a file by name end here (output_file_posix.h, output_file_win.h).
+  bool adopt(int descriptor, int error, bool regular, bool atStart);
   // Writes to a copy of the caller's descriptor `number`, at its offset.
   bool openDescriptor(int number);
   // Takes over the file open in `other`, which is left closed.

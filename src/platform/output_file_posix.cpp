@@ -1,4 +1,5 @@
 #include "output_file.h"
+#include "output_file_opening.h"
 
 #include "descriptor.h"
 #include "file_traits.h"
@@ -29,28 +30,21 @@ bool withinSizeLimit(std::uint64_t end) {
 }
 } // namespace
 
-bool OutputFile::openAt(int folder, const char *name, bool follow, bool &created) {
+bool openAt(OutputFile &file, int folder, const char *name, bool follow, bool &created) {
   const int flags = kWriteFlags | O_CREAT | (follow ? 0 : O_NOFOLLOW);
-  descriptor_ = ::openat(folder, name, flags | O_EXCL, 0666);
-  created = descriptor_ >= 0;
-  if (descriptor_ < 0 && errno == EEXIST)
-    descriptor_ = ::openat(folder, name, flags, 0666);
-  if (descriptor_ < 0)
-    return fail(errno);
-  regular_ = isRegularFile(descriptor_);
-  position_ = regular_ ? 0 : -1;
-  return true;
+  int descriptor = ::openat(folder, name, flags | O_EXCL, 0666);
+  created = descriptor >= 0;
+  if (descriptor < 0 && errno == EEXIST)
+    descriptor = ::openat(folder, name, flags, 0666);
+  const bool regular = descriptor >= 0 && isRegularFile(descriptor);
+  return file.adopt(descriptor, errno, regular, regular);
 }
 
-bool OutputFile::createAt(int folder, const char *name, unsigned mode) {
-  descriptor_ =
+bool createAt(OutputFile &file, int folder, const char *name, unsigned mode) {
+  const int descriptor =
       ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL | O_NOFOLLOW,
                static_cast<mode_t>(mode));
-  if (descriptor_ < 0)
-    return fail(errno);
-  regular_ = true;
-  position_ = 0;
-  return true;
+  return file.adopt(descriptor, errno, true, true);
 }
 
 bool OutputFile::openDescriptor(int number) {

@@ -1,4 +1,5 @@
 #include "output_file.h"
+#include "output_file_opening.h"
 
 #include "memory.h"
 #include "windows_error.h"
@@ -17,42 +18,59 @@
 namespace lexorn {
 
 namespace {
-constexpr int kWriteFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
 
 bool isRegularFile(int descriptor) {
   struct _stat64 status;
   return _fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
+// Opens `path` for writing as _wopen(path, _O_WRONLY | _O_BINARY |
+// _O_NOINHERIT) would, sharing it as that shares it, with `disposition`
+// OPEN_EXISTING or CREATE_NEW; -1, with the reason in `error` and the
+// system's code kept, where it fails.
+int openForWriting(const wchar_t *path, DWORD disposition, int &error) {
+  const HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = errnoForWindowsError(GetLastError());
+    return -1;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {
+    error = errno;
+    CloseHandle(handle);
+  }
+  return descriptor;
+}
+
 } // namespace
 
-bool OutputFile::openToOverwrite(const char *path, bool &created) {
+bool openToOverwrite(OutputFile &file, const char *path, bool &created) {
   created = false;
   const system::WidePath wide(path);
   if (wide.get() == nullptr)
-    return fail(wide.error());
-  descriptor_ = _wopen(wide.get(), kWriteFlags);
-  if (descriptor_ < 0 && errno == ENOENT) {
-    descriptor_ = _wopen(wide.get(), kWriteFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-    created = descriptor_ >= 0;
+    return file.adopt(-1, wide.error(), false, false);
+  int error = 0;
+  int descriptor = openForWriting(wide.get(), OPEN_EXISTING, error);
+  if (descriptor < 0 && error == ENOENT) {
+    descriptor = openForWriting(wide.get(), CREATE_NEW, error);
+    created = descriptor >= 0;
   }
-  if (descriptor_ < 0)
-    return fail(errno);
-  regular_ = isRegularFile(descriptor_);
-  return true;
+  return file.adopt(descriptor, error, descriptor >= 0 && isRegularFile(descriptor), false);
 }
 
-bool OutputFile::openExisting(const char *path) {
+bool openExisting(OutputFile &file, const char *path) {
   const system::WidePath wide(path);
   if (wide.get() == nullptr)
-    return fail(wide.error());
-  descriptor_ = _wopen(wide.get(), kWriteFlags);
-  return descriptor_ >= 0 || fail(errno);
+    return file.adopt(-1, wide.error(), false, false);
+  int error = 0;
+  const int descriptor = openForWriting(wide.get(), OPEN_EXISTING, error);
+  return file.adopt(descriptor, error, descriptor >= 0 && isRegularFile(descriptor), false);
 }
 
-bool OutputFile::createNew(const wchar_t *path, const char *existing) {
+bool createNew(OutputFile &file, const wchar_t *path, const char *existing) {
   if (path == nullptr)
-    return fail(ENOMEM);
+    return file.adopt(-1, ENOMEM, false, false);
   // The old file's access rights from the start, where it has any: until the
   // move gives it those rights anyway, the new file would otherwise carry
   // what its folder hands down, which may let in more users.
@@ -62,12 +80,12 @@ bool OutputFile::createNew(const wchar_t *path, const char *existing) {
   if (existing != nullptr) {
     const system::WidePath old(existing);
     if (old.get() == nullptr)
-      return fail(old.error());
+      return file.adopt(-1, old.error(), false, false);
     if (!GetFileSecurityW(old.get(), DACL_SECURITY_INFORMATION, nullptr, 0, &bytes) &&
         GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
       rights = allocateBytes(bytes);
       if (rights == nullptr)
-        return fail(ENOMEM);
+        return file.adopt(-1, ENOMEM, false, false);
       if (GetFileSecurityW(old.get(), DACL_SECURITY_INFORMATION, rights, bytes, &bytes))
         attributes.lpSecurityDescriptor = rights;
     }
@@ -77,15 +95,15 @@ bool OutputFile::createNew(const wchar_t *path, const char *existing) {
   const DWORD error = GetLastError();
   freeBytes(rights);
   if (handle == INVALID_HANDLE_VALUE)
-    return fail(errnoForWindowsError(error));
-  descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (descriptor_ < 0) {
+    return file.adopt(-1, errnoForWindowsError(error), false, false);
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {
+    const int reason = errno;
     CloseHandle(handle);
     DeleteFileW(path);
-    return fail(EMFILE);
+    return file.adopt(-1, reason, false, false);
   }
-  regular_ = true;
-  return true;
+  return file.adopt(descriptor, 0, true, false);
 }
 
 bool OutputFile::openDescriptor(int number) {
