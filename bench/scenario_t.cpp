@@ -42,6 +42,37 @@ std::vector<double> runSortHost(const std::string &build, const std::string &mod
   return numbers;
 }
 
+// A list whose repeats unique() dropped, leaving the segments of one entry
+// empty, sorted again after as many more repeats were appended: the appended
+// entries must find their segment past the empty ones in one walk.
+bool resortAfterEmptiedSegments(const Settings &settings,
+                                const std::vector<std::pair<std::string, std::string>> &builds) {
+  const std::string dir = settings.workdir + "/T";
+  bool ok = true;
+  std::printf("\n  half of the list one repeated entry, thinned, then as many repeats appended "
+              "and sorted again, ms\n");
+  std::printf("  %-14s %10s %14s\n", "build", "entries", "sort again");
+  for (const std::uint64_t n : {std::uint64_t{131072}, std::uint64_t{1} << 20}) {
+    const std::string first = dir + "/lasthalf-" + std::to_string(n) + ".txt";
+    const std::string more = dir + "/lastcopies-" + std::to_string(n / 2) + ".txt";
+    std::string error;
+    if ((!fs::exists(first) && !writeSortShape("lasthalf", n, "", first, error)) ||
+        (!fs::exists(more) && !writeSortShape("lastcopies", n / 2, "", more, error))) {
+      std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+      return false;
+    }
+    for (const auto &build : builds) {
+      const std::vector<double> got =
+          runSortHost(build.second, "--resort", first + " " + more, settings.runs);
+      ok = ok && got.size() == 3;
+      if (got.size() == 3)
+        std::printf("  %-14s %10llu %14.3f\n", build.first.c_str(),
+                    static_cast<unsigned long long>(n), got[1] * 1e3);
+    }
+  }
+  return ok;
+}
+
 // Scenario T: sort() alone on every shape and size, in this build and in
 // each build it is measured against, as ns per entry (per call below 1,000
 // entries), with this build's time against each other's; then a sorted,
@@ -158,7 +189,7 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       std::printf("  %-14s %10.3f %14.3f %14.4f %11.3fx %11.4fx\n", build.first.c_str(), got[0],
                   got[1], got[2], got[1] / got[0], got[2] / got[0]);
   }
-  return ok;
+  return resortAfterEmptiedSegments(settings, builds) && ok;
 }
 
 } // namespace

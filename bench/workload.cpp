@@ -177,6 +177,21 @@ bool writeSortShape(const std::string &shape, std::uint64_t count, const std::st
       const char lead[3] = {'Q', static_cast<char>('A' + random.below(4)), 0};
       return lead + anyBytes(2, 2) + letters(2, 8);
     };
+  else if (shape == "lasthalf")
+    // A first half of distinct entries that share their leading byte, then
+    // copies of one entry that sorts after them all: unique() leaves the
+    // segments of the copies empty.
+    line = [&](std::uint64_t i) {
+      if (i >= count / 2)
+        return std::string("zzzz");
+      char text[16];
+      // Distinct: an odd multiplier is a one-to-one map of 32-bit numbers.
+      std::snprintf(text, sizeof text, "w%08lx",
+                    static_cast<unsigned long>(static_cast<std::uint32_t>(i * 2654435761u)));
+      return std::string(text);
+    };
+  else if (shape == "lastcopies")
+    line = [](std::uint64_t) { return std::string("zzzz"); };
   else {
     error = "no workload of shape " + shape;
     return false;

@@ -42,8 +42,10 @@ bool writeShapedWorkload(const std::string &shape, std::uint64_t lines, const st
 // The shapes of scenario T, in the order it prints them.
 const std::vector<std::string> &sortShapes();
 
-// `lines` entries of one of sortShapes(), written line by line; "words",
-// "sorted" and "reversed" draw from the lines of `realWords`.  Returns false
+// `lines` entries of one of sortShapes(), or of "lasthalf" and "lastcopies"
+// (a list whose repeats leave segments empty, and more of its repeats),
+// written line by line; "words", "sorted" and "reversed" draw from the lines
+// of `realWords`.  Returns false
 // for another shape or when a file cannot be read or written.
 bool writeSortShape(const std::string &shape, std::uint64_t lines, const std::string &realWords,
                     const std::string &path, std::string &error);
