@@ -403,7 +403,9 @@ TEST(WordList, ClearEmptiesAndStaysUsable) {
   expectConsistent(*list);
 }
 
-#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
+// ThreadSanitizer reports the two threads' race on the planned faults'
+// counter before the claim can stop them; the check is the other builds'.
+#if (defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)) && !defined(__SANITIZE_THREAD__)
 // The merge sort's static scratch serves one sort at a time, which the call
 // lock gives the library's calls.  Two lists sorted on two threads without
 // it, as a program built on the core might, are stopped where the checks
