@@ -50,12 +50,26 @@ void WordList::unlink(Node *before, Node *node, Node *after) {
   release(node);
 }
 
+std::size_t WordList::countedLineFeeds(const Node *node) {
+  return countLineFeeds(node->data(), node->size());
+}
+
+// Without LF bytes in the list, as nearly always, a release touches no LF
+// count and saves no register: the count is a path of its own.
 void WordList::release(Node *node) {
-  const std::size_t lineFeeds = lineFeedsOf(node);
-  const std::uint32_t size = node->size();
+  if (lineFeeds_ != 0)
+    return releaseCountingLineFeeds(node);
+  drop(node);
+}
+
+void WordList::releaseCountingLineFeeds(Node *node) {
+  lineFeeds_ -= countLineFeeds(node->data(), node->size());
+  drop(node);
+}
+
+void WordList::drop(Node *node) {
   --count_;
-  entryBytes_ -= size;
-  lineFeeds_ -= lineFeeds;
+  entryBytes_ -= node->size();
   arena_.release(node);
 }
 

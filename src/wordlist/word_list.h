@@ -2,6 +2,7 @@
 
 #include "list_limits.h"
 #include "machine/entry_bytes.h"
+#include "machine/out_of_line.h"
 #include "machine/prefetch.h"
 #include "node.h"
 #include "node_arena.h"
@@ -109,13 +110,19 @@ public:
   const ListTuning &tuning() const { return tuning_; }
 
 private:
-  // LF bytes in one entry, counted only where the list holds any.
+  // LF bytes in one entry, counted only where the list holds any; the count
+  // is out of line, so that unique() and the merges, which ask for every
+  // node they move, keep their registers for the walk.
   std::size_t lineFeedsOf(const Node *node) const {
-    return lineFeeds_ == 0 ? 0 : countLineFeeds(node->data(), node->size());
+    return lineFeeds_ == 0 ? 0 : countedLineFeeds(node);
   }
+  LEXORN_OUT_OF_LINE static std::size_t countedLineFeeds(const Node *node);
   bool appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds);
   void unlink(Node *before, Node *node, Node *after);
   void release(Node *node);
+  LEXORN_OUT_OF_LINE void releaseCountingLineFeeds(Node *node);
+  // The release itself: the counts and the arena.
+  inline void drop(Node *node);
   void uniqueUnsorted();
   void uniqueSorted();
   // sort() of a list sorted before and appended to since: the new entries

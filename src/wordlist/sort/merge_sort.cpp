@@ -11,6 +11,8 @@
 
 #include "merge_sort.h"
 
+#include "machine/out_of_line.h"
+
 #include "run_merge.h"
 #include "stable_merge.h"
 #include "static_scratch.h"
@@ -18,14 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-// Kept out of the loops it is called from, so that on 32-bit targets their
-// registers are not spent on its rare work.
-#if defined(_MSC_VER)
-#define LEXORN_OUT_OF_LINE __declspec(noinline)
-#else
-#define LEXORN_OUT_OF_LINE __attribute__((noinline))
-#endif
 
 namespace lexorn {
 
