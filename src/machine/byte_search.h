@@ -7,6 +7,7 @@
 // it reads.
 
 #include "bit_scan.h"
+#include "out_of_line.h"
 #include "sse2.h"
 
 #include <cstddef>
@@ -21,40 +22,52 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
 // The lanes of `word` that hold `lanes`' byte, as their high bits; exact up
-// to the first such lane, which is all a search needs.
-inline std::uint64_t matches(std::uint64_t word, std::uint64_t lanes) {
+// to the first such lane, which is all a search needs.  `Word` is 32 or 64
+// bits wide: a 32-bit target takes the narrow one in one register.
+template <typename Word> inline Word matches(Word word, Word lanes) {
   word ^= lanes;
-  return (word - kOnes) & ~word & kHighs;
+  return (word - static_cast<Word>(kOnes)) & ~word & static_cast<Word>(kHighs);
 }
 
-inline std::uint64_t load(const char *at, std::size_t bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, bytes);
+template <typename Word> inline Word load(const char *at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
   return word;
 }
 
-// The first `byte` in a stretch of `bytes` (eight or four) to `2 * bytes`
-// bytes, from a load at its start and one at its end.
-// Fewer than sixteen bytes, such as a whole word of a list: two loads that
-// may overlap, of eight bytes or of four, instead of a loop byte by byte.
-template <std::size_t bytes>
-inline const char *findInTwoLoads(const char *at, std::size_t size, std::uint64_t lanes) {
-  constexpr std::uint64_t mask = bytes == 8 ? ~0ull : 0xffffffffull;
-  if (const std::uint64_t first = matches(load(at, bytes), lanes) & mask)
+// The first `byte` in a stretch of sizeof(Word) to 2 * sizeof(Word) bytes,
+// from a load at its start and one at its end, which may overlap.
+template <typename Word>
+inline const char *findInTwoLoads(const char *at, std::size_t size, char byte) {
+  const Word lanes = static_cast<Word>(kOnes) * static_cast<unsigned char>(byte);
+  if (const Word first = matches(load<Word>(at), lanes))
     return at + trailingZeros(first) / 8;
-  const char *last = at + size - bytes;
-  if (const std::uint64_t second = matches(load(last, bytes), lanes) & mask)
+  const char *last = at + size - sizeof(Word);
+  if (const Word second = matches(load<Word>(last), lanes))
     return last + trailingZeros(second) / 8;
   return nullptr;
 }
 
+// Fewer than sixteen bytes, such as a whole word of a list: a few loads
+// instead of a loop byte by byte.  Eight bytes or more take two 64-bit
+// loads, or on 32-bit targets two pairs of 32-bit ones, which cost a 32-bit
+// target less than one pair of 64-bit words.  On 32-bit targets out of the
+// search's loop, so that a long search, which seldom gets here, keeps its
+// few registers.
+#if UINTPTR_MAX <= 0xFFFFFFFFu
+LEXORN_OUT_OF_LINE
+#endif
 inline const char *findInShort(const char *at, std::size_t size, char byte) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const std::uint64_t lanes = kOnes * static_cast<unsigned char>(byte);
-  if (size >= 8)
-    return findInTwoLoads<8>(at, size, lanes);
+  if (size >= 8) {
+    if constexpr (sizeof(void *) >= 8)
+      return findInTwoLoads<std::uint64_t>(at, size, byte);
+    if (const char *hit = findInTwoLoads<std::uint32_t>(at, 8, byte))
+      return hit;
+    return findInTwoLoads<std::uint32_t>(at + size - 8, 8, byte);
+  }
   if (size >= 4)
-    return findInTwoLoads<4>(at, size, lanes);
+    return findInTwoLoads<std::uint32_t>(at, size, byte);
 #endif
   for (const char *end = at + size; at < end; ++at)
     if (*at == byte)
@@ -79,7 +92,7 @@ inline const char *findByte(const char *begin, std::size_t size, char byte) {
 #else
   const std::uint64_t lanes = byte_search::kOnes * static_cast<unsigned char>(byte);
   for (; end - at >= 16; at += 8)
-    if (byte_search::matches(byte_search::load(at, 8), lanes) != 0)
+    if (byte_search::matches(byte_search::load<std::uint64_t>(at), lanes) != 0)
       break;
 #endif
   return byte_search::findInShort(at, static_cast<std::size_t>(end - at), byte);
