@@ -18,6 +18,9 @@ constexpr std::size_t kMaxSideBySideLanes = 64;
 // left; `step(lane)` takes one node and returns false once its chain is done.
 template <typename Lane, typename Start, typename Step>
 void walkSideBySide(std::size_t wantedLanes, Start &&start, Step &&step) {
+  // A call may run on a host thread of 64 KiB.
+  static_assert(sizeof(Lane) * kMaxSideBySideLanes <= 4096,
+                "the lanes take at most 4 KiB of stack");
   Lane lanes[kMaxSideBySideLanes];
   const std::size_t laneCount = wantedLanes == 0                    ? 1
                                 : wantedLanes < kMaxSideBySideLanes ? wantedLanes
