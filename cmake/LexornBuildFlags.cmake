@@ -25,9 +25,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT MSVC
    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86|x86_64|AMD64|amd64)$")
   target_compile_options(lexorn_build_flags INTERFACE -msse2)
 endif()
-# Checks that cost time on every call, such as the one that the sorts' static
-# scratch serves one sort at a time: on in Debug builds and in the
-# sanitizer builds, which CI runs every test in.
+# Checks that cost time on every call (src/machine/debug_checks.h), such as
+# the one that the sorts' static scratch serves one sort at a time: on in
+# Debug builds and in the sanitizer builds, which CI runs every test in.
 if(LEXORN_SANITIZE OR LEXORN_SANITIZE_THREAD OR LEXORN_BUILD_FUZZERS)
   target_compile_definitions(lexorn_build_flags INTERFACE LEXORN_DEBUG_CHECKS)
 endif()

@@ -2,6 +2,8 @@
 #include "support/reference_model.h"
 #include "support/tunings.h"
 
+#include "machine/debug_checks.h"
+
 #include <gtest/gtest.h>
 
 #if defined(__has_feature)
@@ -405,12 +407,14 @@ TEST(WordList, ClearEmptiesAndStaysUsable) {
 
 // ThreadSanitizer reports the two threads' race on the planned faults'
 // counter before the claim can stop them; the check is the other builds'.
-#if (defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)) && !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_THREAD__)
 // The merge sort's static scratch serves one sort at a time, which the call
 // lock gives the library's calls.  Two lists sorted on two threads without
 // it, as a program built on the core might, are stopped where the checks
 // are on, not sorted wrongly.
 TEST(SortDeathTest, TwoSortsAtOnceAreStopped) {
+  if (!kDebugChecks)
+    GTEST_SKIP() << "the checks are off in this build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto sortOnTwoThreads = [] {
     auto sortOften = [] {

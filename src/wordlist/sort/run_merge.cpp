@@ -2,9 +2,9 @@
 
 #include "leading_bytes.h"
 
+#include "machine/debug_checks.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include <utility>
 
@@ -74,19 +74,6 @@ std::size_t pendingCount = 0;
 Contender winners[2 * kMaxFanIn];
 Contender losers[kMaxFanIn];
 
-// The bound above holds by its derivation; where the checks are on, each
-// push is held to it too.
-inline void assertFits(bool fits) {
-#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
-  if (!fits) {
-    std::fprintf(stderr, "lexorn: the run merge's stack overflows\n");
-    std::abort();
-  }
-#else
-  (void)fits;
-#endif
-}
-
 std::size_t clampFanIn(std::size_t fanIn) {
   if (fanIn < 2)
     return 2;
@@ -117,7 +104,9 @@ void RunMerge::finish() {
 // Runs wait on a stack, oldest first, with levels that never rise toward
 // the top; `fanIn` runs of one level become one run of the next.
 void RunMerge::push(Node *run, unsigned level) {
-  assertFits(pendingCount < kPendingCapacity);
+  // The bound holds by its derivation; where the checks are on, each push
+  // is held to it too.
+  checkHolds(pendingCount < kPendingCapacity, "the run merge's stack overflows");
   pending[pendingCount++] = Pending{run, level};
   for (;;) {
     std::size_t same = 0;

@@ -11,38 +11,31 @@
 // claimed for each sort, and a second claim while one holds it ends the
 // process with a message, instead of sorting wrongly.
 
-#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
+#include "machine/debug_checks.h"
+
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#endif
 
 namespace lexorn {
 
 // `Scratch` is a tag type, one for each static scratch area.
 template <typename Scratch> class StaticScratchClaim {
 public:
-#if defined(LEXORN_DEBUG_CHECKS) || !defined(NDEBUG)
   StaticScratchClaim() {
-    if (held().exchange(true)) {
-      std::fprintf(stderr, "lexorn: two sorts at once share one static scratch\n");
-      std::abort();
-    }
+    if (kDebugChecks)
+      checkHolds(!held().exchange(true), "two sorts at once share one static scratch");
   }
-  ~StaticScratchClaim() { held().store(false); }
+  ~StaticScratchClaim() {
+    if (kDebugChecks)
+      held().store(false);
+  }
+  StaticScratchClaim(const StaticScratchClaim &) = delete;
+  StaticScratchClaim &operator=(const StaticScratchClaim &) = delete;
 
 private:
   static std::atomic<bool> &held() {
     static std::atomic<bool> flag{false};
     return flag;
   }
-
-public:
-#else
-  StaticScratchClaim() {}
-#endif
-  StaticScratchClaim(const StaticScratchClaim &) = delete;
-  StaticScratchClaim &operator=(const StaticScratchClaim &) = delete;
 };
 
 } // namespace lexorn
