@@ -68,7 +68,7 @@ bool parse(int argc, char **argv, Settings &settings) {
         settings.sizes.push_back(std::stoull(item));
     } else {
       std::fprintf(stderr,
-                   "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDRSTW] "
+                   "usage: lexorn_benchmark [--runs N] [--workdir DIR] [--scenarios ABCDHRSTW] "
                    "[--sizes N,N,...] [--shaped N] [--scale N] "
                    "[--build NAME=COMMAND [--baseline NAME=COMMAND]]... "
                    "[--sort-build NAME=COMMAND]... [--sort-sizes N,N,...] "
@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
   fs::create_directories(settings.workdir);
   const std::string real = settings.workdir + "/real-words.txt";
   bool ok = true;
-  if (settings.scenarios.find_first_of("ABDRSTW") != std::string::npos) {
+  if (settings.scenarios.find_first_of("ABDHRSTW") != std::string::npos) {
     std::string error;
     if (!fs::exists(real) &&
         !lexorn::bench::writeRealWorkload(settings.lists, settings.extraDraws, real, error)) {

@@ -12,6 +12,10 @@
 # Scenario T (--scenarios T) sorts every shape at every size, 64-bit and
 # 32-bit Linux, in this build and in each REV; --against may be given more
 # than once, and the first REV is the baseline of scenarios W and C.
+# Scenario H (--scenarios H) times the whole program, 64-bit and 32-bit
+# Linux and each REV's, against GNU sort + awk at both parallel settings in
+# one hyperfine run (bench/whole_process.py; hyperfine and strace are
+# installed when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,9 +31,19 @@ while [ $# -gt 0 ]; do
   fi
 done
 set -- "${arguments[@]}"
+runs=5
+whole=false
+for ((i = 1; i <= $#; i++)); do
+  case "${!i}" in
+  --runs) j=$((i + 1)) && runs=${!j} ;;
+  --scenarios) j=$((i + 1)) && [[ ${!j} == *H* ]] && whole=true ;;
+  esac
+done
 
 missing=()
-for package in wamerican-insane wfrench wngerman wpolish; do
+packages=(wamerican-insane wfrench wngerman wpolish)
+$whole && packages+=(hyperfine strace)
+for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -ne 0 ]; then
@@ -41,6 +55,9 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 options=(-DCMAKE_BUILD_TYPE=Release -DLEXORN_BUILD_TESTS=OFF -DLEXORN_BUILD_BENCHMARKS=ON
   -DLEXORN_BUILD_CLI=OFF -DLEXORN_INSTALL=OFF)
+# Scenario H runs each build's program as well.
+hosts=(lexorn_timing_host)
+$whole && options+=(-DLEXORN_BUILD_CLI=ON) && hosts+=(lexorn_cli)
 build=build/benchmark
 # This build has the program too, which scenario R runs.
 cmake -S . -B "$build" "${options[@]}" -DLEXORN_BUILD_CLI=ON
@@ -68,7 +85,7 @@ for against in "${revisions[@]}"; do
     toolchain=()
     [ "$arch" = "i686" ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE=$here/$tree/cmake/toolchains/linux-i686.cmake)
     cmake -S "$tree" -B "$dir" "${options[@]}" "${toolchain[@]}"
-    cmake --build "$dir" -j "$jobs" --target lexorn_timing_host
+    cmake --build "$dir" -j "$jobs" --target "${hosts[@]}"
   done
   git worktree remove --force "$tree"
   host64="$here/build/baseline-$name-x86_64/bin/lexorn_timing_host $here/build/baseline-$name-x86_64/lib/liblexorn.so"
@@ -85,10 +102,10 @@ builds=()
 if [[ " $* " == *" --scenarios "*W* || ${#baseline64[@]} -ne 0 ]]; then
   builds+=(--build "x86_64=$here/$build/bin/lexorn_timing_host $here/$build/lib/liblexorn.so" "${baseline64[@]}")
 fi
-if [[ " $* " == *" --scenarios "*[WT]* ]]; then
+if [[ " $* " == *" --scenarios "*[WTH]* ]]; then
   cmake -S . -B build/benchmark-x86 "${options[@]}" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-i686.cmake
-  cmake --build build/benchmark-x86 -j "$jobs" --target lexorn_timing_host
+  cmake --build build/benchmark-x86 -j "$jobs" --target "${hosts[@]}"
 fi
 if [[ " $* " == *" --scenarios "*T* ]]; then
   builds+=("${sortBuilds64[@]}" "${sortBuilds32[@]}")
@@ -110,4 +127,15 @@ if [[ " $* " == *" --scenarios "*W* ]]; then
     echo "Scenario W without the Windows builds: mingw-w64 or Wine is missing"
   fi
 fi
-exec "$build/bin/lexorn_benchmark" --workdir "$build/data" "$@" "${builds[@]}"
+"$build/bin/lexorn_benchmark" --workdir "$build/data" "$@" "${builds[@]}"
+if $whole; then
+  programs=(--program "x86_64=$build/bin/lexorn" --program "i686=build/benchmark-x86/bin/lexorn")
+  for against in "${revisions[@]}"; do
+    name=$(git rev-parse --short "$against")
+    for arch in x86_64 i686; do
+      programs+=(--program "$arch $name=build/baseline-$name-$arch/bin/lexorn")
+    done
+  done
+  python3 bench/whole_process.py --words "$build/data/real-words.txt" --workdir "$build/data" \
+    --runs "$runs" "${programs[@]}"
+fi
