@@ -1,3 +1,4 @@
+#include "iniexport/ini_text.h"
 #include "iniexport/ini_word_file_writer.h"
 #include "support/files.h"
 #include "support/list_inspection.h"
@@ -132,6 +133,26 @@ TEST(IniWordFileWriter, SecondCallReplacesOnlyWhenItSelects) {
 // A sorted list is written segment by segment through several chains; every
 // prefix must give what a plain walk gives, on sorted and unsorted lists,
 // whatever the size of the output buffer, with lines longer than the buffer.
+// The counted keys across every change of length up to the largest key a
+// file gets, each line's head put where a line ends right after it.
+TEST(IniWordFileWriter, CountedKeysSpellTheirNumbers) {
+  for (const std::uint32_t from : {0u, 7u, 98u, 9'998u, 99'998u, 999'998u, 9'999'998u, 99'999'998u,
+                                   999'999'998u, 2'147'483'645u}) {
+    ini::DecimalKey key(from);
+    for (std::uint32_t k = from; k < from + 3; ++k, key.next()) {
+      const std::string expected = std::to_string(k) + "=\"";
+      char out[24];
+      std::memset(out, '#', sizeof out);
+      char *end = key.put(out + 4);
+      EXPECT_EQ(std::string(out + 4, end), expected);
+      EXPECT_EQ(std::string(out, out + 4), "####") << "nothing before the head";
+      EXPECT_EQ(std::string(end, out + sizeof out),
+                std::string(static_cast<std::size_t>(out + sizeof out - end), '#'))
+          << "nothing after the head";
+    }
+  }
+}
+
 TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
   std::mt19937 random(3);
   const std::vector<std::string> pieces = {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wordlist/node.h"
 #include "ini_text.h"
+#include "wordlist/node.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,7 @@ public:
     }
   }
 
-  void putLine(Key key, const Node *node) {
+  void putLine(const DecimalKey &key, const Node *node) {
     // At most 10 digits, and each entry byte twice where LFs may stand.
     const std::uint64_t most =
         10 + kLineFrameBytes + std::uint64_t{node->size()} * (mayHoldLineFeed_ ? 2 : 1);
@@ -67,9 +67,9 @@ public:
 
 private:
   // A line longer than the buffer, in pieces.
-  void putLongLine(Key key, const Node *node) {
+  void putLongLine(const DecimalKey &key, const Node *node) {
     char head[16];
-    put(head, static_cast<std::size_t>(putLineHead(head, key) - head));
+    put(head, static_cast<std::size_t>(key.put(head) - head));
     const char *data = node->data();
     const char *dataEnd = data + node->size();
     while (data != dataEnd) {

@@ -45,18 +45,63 @@ inline std::uint64_t linesBytes(std::uint64_t from, std::uint64_t count, std::ui
   return keyDigits(from, count) + count * kLineFrameBytes + entryBytes + lineFeeds;
 }
 
-// The start of a line: the key, '=' and the opening quote.
-inline char *putLineHead(char *out, Key key) {
-  out = std::to_chars(out, out + 10, key).ptr;
-  *out++ = '=';
-  *out++ = '"';
-  return out;
-}
+// A line's key as its decimal digits followed by '=' and the opening quote,
+// counted up in place: each line's key costs a copy, not a conversion.
+class DecimalKey {
+public:
+  DecimalKey() : DecimalKey(0) {}
+  explicit DecimalKey(Key key) {
+    length_ = static_cast<std::size_t>(std::to_chars(text_, text_ + kMostDigits, key).ptr - text_);
+    closeText();
+  }
+
+  void next() {
+    std::size_t i = length_;
+    while (i != 0 && text_[i - 1] == '9')
+      text_[--i] = '0';
+    if (i != 0) {
+      ++text_[i - 1];
+      return;
+    }
+    // 9...9 became 0...0: one digit more, a leading 1.
+    text_[0] = '1';
+    text_[length_++] = '0';
+    closeText();
+  }
+
+  // Puts the key, '=' and the quote, in two stores that may overlap and that
+  // never reach past what they put.
+  char *put(char *out) const {
+    const std::size_t n = length_ + 2;
+    if (n >= 8) {
+      std::memcpy(out, text_, 8);
+      std::memcpy(out + n - 8, text_ + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, text_, 4);
+      std::memcpy(out + n - 4, text_ + n - 4, 4);
+    } else {
+      std::memcpy(out, text_, 3); // a one-digit key
+    }
+    return out + n;
+  }
+
+private:
+  static constexpr std::size_t kMostDigits = 10;
+
+  void closeText() {
+    text_[length_] = '=';
+    text_[length_ + 1] = '"';
+  }
+
+  char text_[kMostDigits + 2];
+  std::size_t length_;
+};
 
 // A whole line for the entry of `size` bytes at `data`; an LF in it gains a
 // CR only where `mayHoldLineFeed` says that one may be there.
-inline char *putLine(char *out, Key key, const char *data, std::size_t size, bool mayHoldLineFeed) {
-  out = putLineHead(out, key);
+inline char *putLine(char *out, const DecimalKey &key, const char *data, std::size_t size,
+                     bool mayHoldLineFeed) {
+  out = key.put(out);
   if (mayHoldLineFeed) {
     for (std::size_t i = 0; i < size; ++i) {
       if (data[i] == '\n')

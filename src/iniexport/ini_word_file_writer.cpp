@@ -84,11 +84,15 @@ public:
       writeSegments(s, out);
       return;
     }
-    ini::Key key = 0;
-    for (ListCursor at = s.from; key < s.count && out.ok(); at.advance()) {
+    ini::DecimalKey key(0);
+    std::size_t written = 0;
+    for (ListCursor at = s.from; written < s.count && out.ok(); at.advance()) {
       prefetch(at.after());
-      if (prefixSize_ == 0 || beginsWith(at.node, prefix_, prefixSize_))
-        out.putLine(key++, at.node);
+      if (prefixSize_ == 0 || beginsWith(at.node, prefix_, prefixSize_)) {
+        out.putLine(key, at.node);
+        key.next();
+        ++written;
+      }
     }
   }
 
@@ -169,9 +173,10 @@ private:
       } else {
         keys = static_cast<ini::Key>(segments[next].count);
         ListCursor at = segments[next].start();
-        for (ini::Key i = 0; i < keys; ++i, at.advance()) {
+        ini::DecimalKey lineKey(key);
+        for (ini::Key i = 0; i < keys; ++i, at.advance(), lineKey.next()) {
           prefetch(at.after());
-          out.putLine(key + i, at.node);
+          out.putLine(lineKey, at.node);
         }
         ++end;
       }
@@ -185,7 +190,7 @@ private:
     struct Lane {
       ListCursor at;
       std::size_t left;
-      ini::Key key;
+      ini::DecimalKey key;
       char *out;
     };
     const Segment *nextSegment = first;
@@ -196,7 +201,7 @@ private:
         const Segment &segment = *nextSegment++;
         if (segment.count == 0)
           continue;
-        lane = Lane{segment.start(), segment.count, nextKey, nextOut};
+        lane = Lane{segment.start(), segment.count, ini::DecimalKey(nextKey), nextOut};
         nextOut += ini::linesBytes(nextKey, segment.count, segment.entryBytes, segment.lineFeeds);
         nextKey += static_cast<ini::Key>(segment.count);
         prefetchNode(segment.first, kCopiedBytes);
@@ -211,7 +216,8 @@ private:
       lane.at.advance();
       if (--lane.left != 0)
         prefetchNode(lane.at.node, kCopiedBytes);
-      lane.out = ini::putLine(lane.out, lane.key++, node->data(), node->size(), mayHoldLineFeed_);
+      lane.out = ini::putLine(lane.out, lane.key, node->data(), node->size(), mayHoldLineFeed_);
+      lane.key.next();
       return true;
     };
     walkSideBySide<Lane>(list_.tuning().lanes, start, step);
