@@ -165,12 +165,14 @@ TEST(WordFileLoader, BlockBoundariesChangeNothing) {
 
 TEST(WordFileLoader, RandomFilesMatchTheModel) {
   std::mt19937 random(20261222);
-  const char alphabet[] = {'a', 'b', '\n', '\n', '\r', '\0', '\xe9', ' ', '\x1a'};
+  const char alphabet[] = {'a', 'b', '\n', '\n', '\xe9', ' ', '\r', '\0', '\x1a'};
   TempDir dir;
   for (int round = 0; round < 40; ++round) {
     std::string file;
     const std::size_t size = random() % 2 == 0 ? random() % 3000 : random() % 2500000;
-    const int endMarkOdds = round % 4 == 0 ? 9 : 8; // most files hold no 0x1A
+    // Most files hold no 0x1A; some no CR or NUL either, which the loader
+    // splits by another way.
+    const int endMarkOdds = round % 3 == 1 ? 6 : round % 4 == 0 ? 9 : 8;
     while (file.size() < size) {
       const std::size_t run = random() % 1200;
       const char c = alphabet[random() % endMarkOdds];

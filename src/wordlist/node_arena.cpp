@@ -12,7 +12,7 @@ constexpr std::size_t blockHeader() {
 }
 } // namespace
 
-Node *NodeArena::allocate(std::uint32_t size) noexcept {
+Node *NodeArena::allocateElsewhere(std::uint32_t size) noexcept {
   const std::size_t bytes = Node::footprint(size);
   if (!pooled(size))
     return allocateLarge(bytes);

@@ -24,7 +24,18 @@ public:
   ~NodeArena() { releaseAll(); }
 
   // A node with room for `size` entry bytes, or null when memory runs out.
-  Node *allocate(std::uint32_t size) noexcept;
+  // Inline where the next node of a block serves, as for every line of a
+  // word file loaded into a fresh list.
+  Node *allocate(std::uint32_t size) noexcept {
+    const std::size_t bytes = Node::footprint(size);
+    if (pooled(size) && freeNodes_[bytes / Node::kAlignment] == nullptr &&
+        static_cast<std::size_t>(limit_ - cursor_) >= bytes) {
+      Node *node = reinterpret_cast<Node *>(cursor_);
+      cursor_ += bytes;
+      return node;
+    }
+    return allocateElsewhere(size);
+  }
   // Inline: unique() releases a node for every repeat it drops.
   void release(Node *node) noexcept {
     const std::uint32_t size = node->size();
@@ -59,6 +70,8 @@ private:
   };
   static_assert(sizeof(LargeNode) % Node::kAlignment == 0, "the node after it stays aligned");
 
+  // A reused node, a node of a new block or a large one.
+  Node *allocateElsewhere(std::uint32_t size) noexcept;
   Node *allocateLarge(std::size_t bytes) noexcept;
   void releaseLarge(Node *node) noexcept;
 

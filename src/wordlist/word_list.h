@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace lexorn {
 
@@ -157,5 +159,33 @@ private:
   ListTuning tuning_;
   NodeArena arena_;
 };
+
+// Inline: the loader makes one node for every line it reads.
+inline bool WordList::appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds) {
+  if (size > std::numeric_limits<std::uint32_t>::max() - Node::footprint(0))
+    return false;
+  const auto size32 = static_cast<std::uint32_t>(size);
+  Node *node = arena_.allocate(size32);
+  if (node == nullptr)
+    return false;
+  node->setSize(size32);
+  char *data = node->data();
+  if (size < Node::kKeyBytes)
+    std::memset(data + size, 0, Node::kKeyBytes - size);
+  copyBytes(data, bytes, size);
+
+  node->linkBetween(tail_, nullptr);
+  if (tail_ != nullptr)
+    tail_->relink(nullptr, node);
+  else
+    head_ = node;
+  tail_ = node;
+
+  ++count_;
+  entryBytes_ += size;
+  lineFeeds_ += lineFeeds;
+  sorted_ = false;
+  return true;
+}
 
 } // namespace lexorn

@@ -7,11 +7,14 @@
 
 #include "word_file_loader.h"
 
+#include "machine/bit_scan.h"
+#include "machine/byte_search.h"
+#include "machine/sse2.h"
 #include "platform/input_file.h"
 #include "platform/memory.h"
-#include "machine/byte_search.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace lexorn {
@@ -33,6 +36,30 @@ char *dropCarriageReturns(char *begin, char *end) {
   return out;
 }
 
+// Whether [begin, begin + size) holds a CR, the end mark or a NUL, the bytes
+// that ask for more than a split into lines: one pass where three searches
+// would take three.
+bool holdsSpecialBytes(const char *begin, std::size_t size) {
+  const char *at = begin;
+  const char *end = begin + size;
+#if LEXORN_SSE2
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i endMark = _mm_set1_epi8(kEndMark);
+  const __m128i nul = _mm_setzero_si128();
+  for (; end - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, endMark)),
+        _mm_cmpeq_epi8(block, nul));
+    if (_mm_movemask_epi8(hits) != 0)
+      return true;
+  }
+#endif
+  const auto left = static_cast<std::size_t>(end - at);
+  return findByte(at, left, '\r') != nullptr || findByte(at, left, kEndMark) != nullptr ||
+         findByte(at, left, '\0') != nullptr;
+}
+
 class PieceReader {
 public:
   PieceReader(WordList &list, char *buffer, std::size_t blockBytes, const LoadProgress *progress)
@@ -52,15 +79,21 @@ public:
       if (progress_ != nullptr)
         progress_->report(progress_->context, read);
       char *end = fresh + got;
-      if (char *mark = findByte(fresh, got, kEndMark)) {
-        end = mark;
-        ended = true;
+      const bool plain = !holdsSpecialBytes(fresh, got);
+      if (!plain) {
+        if (char *mark = findByte(fresh, got, kEndMark)) {
+          end = mark;
+          ended = true;
+        }
+        end = dropCarriageReturns(fresh, end);
       }
-      end = dropCarriageReturns(fresh, end);
       ended = ended || file.atEnd();
+      // A plain block holds no NUL: only the bytes carried over need a look.
+      const std::size_t unknown = plain ? carried : static_cast<std::size_t>(end - buffer_);
+      const bool hasNul = findByte(buffer_, unknown, '\0') != nullptr;
 
       const char *rest = nullptr;
-      if (!appendPieces(buffer_, end, ended, rest))
+      if (!appendPieces(buffer_, end, ended, hasNul, rest))
         return LoadResult::outOfMemory;
       // Less than one piece is left; it moves to the front of the buffer.
       carried = static_cast<std::size_t>(end - rest);
@@ -72,9 +105,51 @@ public:
 private:
   // Appends every whole piece in [begin, end); at the end of the input the
   // last, partial one too.  `rest` is set to the first byte not taken.
-  bool appendPieces(const char *begin, const char *end, bool atEnd, const char *&rest) {
-    const bool hasNul = findByte(begin, static_cast<std::size_t>(end - begin), '\0') != nullptr;
+  // `hasNul` tells whether a NUL is among them.
+  bool appendPieces(const char *begin, const char *end, bool atEnd, bool hasNul,
+                    const char *&rest) {
     const char *at = begin;
+    if (!hasNul && !appendMaskedLines(at, end))
+      return false;
+    return appendSearchedPieces(at, end, atEnd, hasNul, rest);
+  }
+
+  // Lines from `at` on, found 32 bytes at a time: one mask of a block's LFs
+  // is walked bit by bit, where a search per line would start afresh for
+  // every line.  Leaves `at` at the first piece not taken, less than a block
+  // before `end`.  Only for bytes without NULs.
+  bool appendMaskedLines(const char *&at, const char *end) {
+#if LEXORN_SSE2
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (const char *block = at; end - block >= 32; block += 32) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16));
+      std::uint32_t lineFeeds =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeed))) |
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeed))) << 16;
+      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+        const char *pieceEnd = block + trailingZeros(lineFeeds) + 1;
+        const auto size = static_cast<std::size_t>(pieceEnd - at);
+        if (size > kPieceBytes) {
+          // A line longer than a piece goes piece by piece; its LF ends the last.
+          const char *taken = nullptr;
+          if (!appendSearchedPieces(at, pieceEnd, true, false, taken))
+            return false;
+        } else if (size > 1 && !list_.appendLine(at, size - 1)) {
+          return false;
+        }
+        at = pieceEnd;
+      }
+    }
+#else
+    (void)end;
+#endif
+    return true;
+  }
+
+  // The same as appendPieces() from `at`, one search for each piece.
+  bool appendSearchedPieces(const char *at, const char *end, bool atEnd, bool hasNul,
+                            const char *&rest) {
     while (at < end) {
       const std::size_t left = static_cast<std::size_t>(end - at);
       const std::size_t window = left < kPieceBytes ? left : kPieceBytes;
