@@ -1,11 +1,5 @@
 #pragma once
 
-// The address space that the header allows the scratch at most, in MiB, on
-// a target of `pointerBytes`-byte pointers.
-constexpr std::size_t scratchPromisedMiBFor(std::size_t pointerBytes) {
-  return pointerBytes >= 8 ? 55 : 36;
-}
-
 // Where each array of the radix sort lies in its one block of scratch.  The
 // same sizes give the allocation and the bound that the header promises.
 
@@ -16,6 +10,12 @@ constexpr std::size_t scratchPromisedMiBFor(std::size_t pointerBytes) {
 #include <cstdint>
 
 namespace lexorn {
+
+// The address space that the header allows the scratch at most, in MiB, on
+// a target of `pointerBytes`-byte pointers.
+constexpr std::size_t scratchPromisedMiBFor(std::size_t pointerBytes) {
+  return pointerBytes >= 8 ? 55 : 36;
+}
 
 struct SortScratch {
   // Byte offsets into the block, and its size.

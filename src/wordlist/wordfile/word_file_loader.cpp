@@ -142,6 +142,7 @@ private:
       }
     }
 #else
+    (void)at;
     (void)end;
 #endif
     return true;
