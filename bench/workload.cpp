@@ -96,8 +96,10 @@ bool writeShapedWorkload(const std::string &shape, std::uint64_t count, const st
 
 const std::vector<std::string> &sortShapes() {
   static const std::vector<std::string> shapes = {
-      "words",    "random",    "sorted",   "reversed",  "equal",    "urls",       "numbers",
-      "prefix56", "prefix100", "equal900", "alternate", "equal998", "missedpairs"};
+      "words", "random", "sorted", "reversed", "equal", "urls", "numbers", "prefix56", "prefix100",
+      "equal900", "alternate", "equal998", "missedpairs",
+      // Nearly sorted words, and few distinct values.
+      "organpipe", "oneout", "reversedtail", "sawtooth", "few4"};
   return shapes;
 }
 
@@ -122,7 +124,9 @@ bool writeSortShape(const std::string &shape, std::uint64_t count, const std::st
     return text;
   };
   std::vector<std::string> words;
-  if (shape == "words" || shape == "sorted" || shape == "reversed") {
+  const bool nearlySorted =
+      shape == "organpipe" || shape == "oneout" || shape == "reversedtail" || shape == "sawtooth";
+  if (shape == "words" || shape == "sorted" || shape == "reversed" || nearlySorted) {
     std::ifstream in(realWords, std::ios::binary);
     std::vector<std::string> all;
     for (std::string line; std::getline(in, line);)
@@ -137,6 +141,19 @@ bool writeSortShape(const std::string &shape, std::uint64_t count, const std::st
       std::sort(words.begin(), words.end());
     if (shape == "reversed")
       std::reverse(words.begin(), words.end());
+    if (shape == "organpipe") // up, then down
+      std::reverse(words.begin() + static_cast<std::ptrdiff_t>(count / 2), words.end());
+    if (shape == "oneout") // the last entry first
+      std::rotate(words.begin(), words.end() - 1, words.end());
+    if (shape == "reversedtail") // its last eighth reversed
+      std::reverse(words.end() - static_cast<std::ptrdiff_t>(count / 8), words.end());
+    if (shape == "sawtooth") { // sixteen sorted runs one after another
+      std::vector<std::string> runs;
+      for (std::size_t run = 0; run < 16; ++run)
+        for (std::size_t i = run; i < words.size(); i += 16)
+          runs.push_back(words[i]);
+      words.swap(runs);
+    }
   }
   const std::string shared56(56, 's');
   const std::string shared100(100, 's');
@@ -189,6 +206,10 @@ bool writeSortShape(const std::string &shape, std::uint64_t count, const std::st
       std::snprintf(text, sizeof text, "w%08lx",
                     static_cast<unsigned long>(static_cast<std::uint32_t>(i * 2654435761u)));
       return std::string(text);
+    };
+  else if (shape == "few4")
+    line = [&](std::uint64_t) {
+      return std::string("few") + static_cast<char>('a' + random.below(4));
     };
   else if (shape == "lastcopies")
     line = [](std::uint64_t) { return std::string("zzzz"); };
