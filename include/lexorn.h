@@ -155,8 +155,10 @@ LEXORN_API int32_t LEXORN_CALL unique(void);
  * stable and relinks entries without copying them.  For the call it takes a
  * scratch area of fixed size (at most 55 MiB of address space on 64-bit
  * systems and 36 MiB on 32-bit ones, of which it touches what the list
- * needs, never more for a longer list) and gives it back before it returns;
- * where the area cannot be had it sorts without one.  It cannot fail.  A
+ * needs, never more for a longer list) and gives it back before it returns,
+ * but for a short list's area of at most 1 MiB, which the library keeps for
+ * the next sort until it is unloaded; where the area cannot be had it sorts
+ * without one.  It cannot fail.  A
  * list sorted before and appended to since costs about what sorting the
  * appended entries alone costs, plus a walk of the list.  Returns 1.
  */

@@ -101,6 +101,23 @@ TEST_F(Faults, AppendFromFileOutOfMemory) {
   }
 }
 
+// A short list's scratch is kept for the next sort; a long list's is not.
+TEST_F(Faults, ShortSortsKeepTheirScratch) {
+  for (const int size : {1000, 100000}) {
+    long allocations[2];
+    for (long &made : allocations) {
+      ::clear();
+      for (int i = 0; i < size; ++i)
+        ASSERT_EQ(::append(std::to_string(i * 7919 % size).c_str()), 1);
+      faults::plan().allocations = 0;
+      EXPECT_EQ(::sort(), 1);
+      made = faults::plan().allocations;
+      expectConsistent(wordList());
+    }
+    EXPECT_EQ(allocations[1], size == 1000 ? 0 : 1) << size << " entries";
+  }
+}
+
 // sort asks for one block of scratch, never one per entry, and unique for
 // nothing.  Without its scratch sort gives the same order, and sort and
 // unique still return 1.

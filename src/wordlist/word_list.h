@@ -7,6 +7,7 @@
 #include "node.h"
 #include "node_arena.h"
 #include "node_keys.h"
+#include "sort/kept_scratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -158,6 +159,8 @@ private:
   Segment segments_[kMaxSegments] = {};
   ListTuning tuning_;
   NodeArena arena_;
+  // The scratch of the last short sort, for the next one.
+  KeptScratch keptScratch_;
 };
 
 // Inline: the loader makes one node for every line it reads.

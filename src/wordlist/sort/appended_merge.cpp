@@ -75,7 +75,7 @@ Node *AppendedMerge::sortAppended() {
   firstAppended_->relink(lastSorted_, nullptr);
   SortedChain chain;
   sortNodes(ListCursor{firstAppended_, nullptr}, list_.count_ - list_.sortedCount_, list_.tuning_,
-            chain);
+            list_.keptScratch_, chain);
   return chain.finish();
 }
 

@@ -57,8 +57,9 @@ struct GatheredNodes {
 
 template <typename Sink> class RadixSort {
 public:
-  RadixSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out)
-      : start_(start), count_(count), tuning_(tuning), out_(out) {
+  RadixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
+            Sink &out)
+      : start_(start), count_(count), tuning_(tuning), scratch_(scratch), out_(out) {
     capacity_ = tuning.bucketCapacity == 0 ? 1 : tuning.bucketCapacity;
     if (capacity_ > L::kMostCapacity)
       capacity_ = L::kMostCapacity;
@@ -66,7 +67,7 @@ public:
   }
   RadixSort(const RadixSort &) = delete;
   RadixSort &operator=(const RadixSort &) = delete;
-  ~RadixSort() { freeBytes(block_); }
+  ~RadixSort() { scratch_.give(block_); }
 
   bool run() {
     const bool fits = count_ <= capacity_;
@@ -98,10 +99,10 @@ private:
   // One block, laid out by SortScratch.
   bool reserve(bool dealt) {
     const SortScratch::Offsets o = SortScratch::offsetsFor(capacity_, dealt);
-    block_ = allocateBytes(o.bytes);
-    if (block_ == nullptr)
+    block_ = scratch_.take(o.bytes);
+    if (block_.at == nullptr)
       return false;
-    char *at = static_cast<char *>(block_);
+    char *at = static_cast<char *>(block_.at);
     tables_ = dealt ? reinterpret_cast<BucketTables *>(at + o.tables) : nullptr;
     nodes_ = reinterpret_cast<Node **>(at + o.nodes);
     ItemArrays arrays{};
@@ -263,10 +264,11 @@ private:
   ListCursor start_;
   std::size_t count_;
   const ListTuning &tuning_;
+  KeptScratch &scratch_;
   Sink &out_;
   std::size_t capacity_;
   std::size_t dealAbove_;
-  void *block_ = nullptr;
+  KeptScratch::Block block_{nullptr, 0};
   BucketTables *tables_ = nullptr;
   Node **nodes_ = nullptr;
   GatheredNodes entries_{nullptr};
@@ -276,11 +278,14 @@ private:
 } // namespace
 
 template <typename Sink>
-bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out) {
-  return RadixSort<Sink>(start, count, tuning, out).run();
+bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
+               Sink &out) {
+  return RadixSort<Sink>(start, count, tuning, scratch, out).run();
 }
 
-template bool radixSort<SortedOrder>(ListCursor, std::size_t, const ListTuning &, SortedOrder &);
-template bool radixSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, SortedChain &);
+template bool radixSort<SortedOrder>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
+                                     SortedOrder &);
+template bool radixSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
+                                     SortedChain &);
 
 } // namespace lexorn

@@ -8,9 +8,11 @@
 namespace lexorn {
 
 // Sorts the `count` nodes of the list from `start` on, stably, and hands them
-// to `out` in order.  False, with the nodes untouched, where its scratch
-// cannot be had.  `Sink` is SortedOrder or SortedChain.
+// to `out` in order, in a scratch block from `scratch`.  False, with the
+// nodes untouched, where its scratch cannot be had.  `Sink` is SortedOrder
+// or SortedChain.
 template <typename Sink>
-bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out);
+bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
+               Sink &out);
 
 } // namespace lexorn

@@ -11,6 +11,7 @@ namespace lexorn {
 // by the radix sort, or, for short lists and where its scratch cannot be
 // had, by the merge sort.  `Sink` is SortedOrder or SortedChain.
 template <typename Sink>
-void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out);
+void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
+               Sink &out);
 
 } // namespace lexorn

@@ -55,15 +55,18 @@ bool handOverInOrder(ListCursor front, Node *back, SortedOrder &out) {
 } // namespace
 
 template <typename Sink>
-void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, Sink &out) {
+void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
+               Sink &out) {
   if (!tuning.mergeSortOnly && count >= tuning.mergeSortBelow &&
-      radixSort(start, count, tuning, out))
+      radixSort(start, count, tuning, scratch, out))
     return;
   mergeSort(start, count, tuning, out);
 }
 
-template void sortNodes<SortedOrder>(ListCursor, std::size_t, const ListTuning &, SortedOrder &);
-template void sortNodes<SortedChain>(ListCursor, std::size_t, const ListTuning &, SortedChain &);
+template void sortNodes<SortedOrder>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
+                                     SortedOrder &);
+template void sortNodes<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
+                                     SortedChain &);
 
 void WordList::sort() {
   if (count_ < 2 || sorted_)
@@ -77,7 +80,7 @@ void WordList::sort() {
   SortedOrder out(*this);
   if (sortedCount_ != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
       !handOverInOrder(start(), tail_, out))
-    sortNodes(start(), count_, tuning_, out);
+    sortNodes(start(), count_, tuning_, keptScratch_, out);
   out.finish();
 }
 
