@@ -158,9 +158,9 @@ LEXORN_API int32_t LEXORN_CALL unique(void);
  * needs, never more for a longer list) and gives it back before it returns,
  * but for a short list's area of at most 1 MiB, which the library keeps for
  * the next sort until it is unloaded; where the area cannot be had it sorts
- * without one.  It cannot fail.  A
- * list sorted before and appended to since costs about what sorting the
- * appended entries alone costs, plus a walk of the list.  Returns 1.
+ * without one.  It cannot fail.  A list sorted before and appended to since
+ * costs about what sorting the appended entries alone costs, plus a walk of
+ * the list.  Returns 1.
  */
 LEXORN_API int32_t LEXORN_CALL sort(void);
 
