@@ -161,7 +161,9 @@ void AppendedMerge::placeNewSegments() {
 
 // Each segment that takes nodes is merged on its own, its nodes and its new
 // ones, into a chain that stands alone; a lane touches no node of another
-// segment.
+// segment.  A merge starts where the first new node goes where that is among
+// the segment's last few nodes, found from its back: a long segment that
+// takes entries at or near its end again and again costs no more than they.
 void AppendedMerge::mergeLanes() {
   struct Lane {
     Segment *segment;
@@ -170,6 +172,21 @@ void AppendedMerge::mergeLanes() {
     Node *incoming;
     std::size_t incomingLeft;
     bool passedAny; // a node of the segment stands before `at`
+  };
+  // From the back, up to kBackProbe nodes: the last node not after the first
+  // new one, which every new node follows.
+  auto startNearTheBack = [](Lane &lane) {
+    constexpr std::size_t kBackProbe = 16;
+    ListCursor back{lane.segment->last, nullptr}; // walking towards the front
+    for (std::size_t behind = 0; behind < kBackProbe && behind < lane.left; ++behind) {
+      if (!less(lane.incoming, back.node)) {
+        lane.at = ListCursor{back.before, back.node};
+        lane.left = behind;
+        lane.passedAny = true;
+        return;
+      }
+      back.advance();
+    }
   };
   std::size_t nextSegment = 0;
   auto start = [&](Lane &lane) {
@@ -181,6 +198,7 @@ void AppendedMerge::mergeLanes() {
       lane = Lane{&segment,           ListCursor{segment.first, nullptr},
                   segment.count,      incoming_[i].first,
                   incoming_[i].count, false};
+      startNearTheBack(lane);
       return true;
     }
     return false;
