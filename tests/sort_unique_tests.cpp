@@ -379,6 +379,33 @@ TEST(Sort, ListsInOrderOrReversedStayStable) {
   }
 }
 
+// Lists put together from a few sorted pieces, some of them reversed, each
+// with runs of equal entries; more pieces than the runs merged at once, too.
+TEST(Sort, ListsOfAFewRunsStayStable) {
+  std::mt19937 random(31);
+  for (const ListTuning &tuning : {tunings::tiny(), ListTuning{}}) {
+    for (const std::size_t pieces : {2u, 3u, 16u, 64u, 65u, 200u}) {
+      for (const std::size_t size : {300u, 5000u}) {
+        Entries input;
+        for (std::size_t p = 0; p < pieces; ++p) {
+          Entries piece;
+          for (std::size_t i = 0; i < size / pieces + 1; ++i)
+            piece.push_back(random() % 3 == 0 ? "same" : randomEntry(random));
+          std::sort(piece.begin(), piece.end());
+          if (random() % 2 == 0)
+            std::reverse(piece.begin(), piece.end());
+          input.insert(input.end(), piece.begin(), piece.end());
+        }
+        auto list = listOf(input, tuning);
+        std::map<const Node *, std::size_t> position = positionsOf(*list);
+        list->sort();
+        expectSortedStably(*list, input, position);
+        expectConsistent(*list);
+      }
+    }
+  }
+}
+
 // A node too large for the arena's blocks has an allocation of its own; the
 // list's links to it are XORed, so only the arena's own list of such nodes
 // keeps it reachable for a leak checker.

@@ -3,6 +3,7 @@
 
 #include "machine/side_by_side.h"
 #include "merge_sort.h"
+#include "natural_runs.h"
 #include "platform/memory.h"
 #include "radix_sort.h"
 #include "sort_nodes.h"
@@ -76,10 +77,10 @@ void WordList::sort() {
   // A list sorted before is in order up to its appended entries: the walk
   // that would find it so is not worth its cache misses.  The merge sort
   // finds a short list in order by its keys; two entries are one comparison
-  // either way.
+  // either way.  A list of a few runs in order or in reverse is merged.
   SortedOrder out(*this);
   if (sortedCount_ != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
-      !handOverInOrder(start(), tail_, out))
+      (!handOverInOrder(start(), tail_, out) && !mergeNaturalRuns(start(), count_, tuning_, out)))
     sortNodes(start(), count_, tuning_, keptScratch_, out);
   out.finish();
 }

@@ -1,0 +1,88 @@
+#include "natural_runs.h"
+
+#include "run_merge.h"
+
+namespace lexorn {
+
+namespace {
+
+// Runs merged at most: one pass of the loser tree at its default fan-in.
+constexpr std::size_t kMostRuns = 64;
+
+// Where the run that starts at `at` ends, its length, and whether it is in
+// reverse order; either may hold equal neighbours.
+struct Run {
+  std::size_t length;
+  bool reversed;
+};
+
+Run runFrom(ListCursor at, std::size_t left) {
+  if (left == 1)
+    return Run{1, false};
+  Node *next = at.after();
+  const bool reversed = compareEntries(at.node, next) > 0;
+  std::size_t length = 2;
+  at.advance();
+  for (; length < left; ++length, at.advance()) {
+    const int order = compareEntries(at.node, at.after());
+    if (reversed ? order < 0 : order > 0)
+      break;
+  }
+  return Run{length, reversed};
+}
+
+} // namespace
+
+bool mergeNaturalRuns(ListCursor front, std::size_t count, const ListTuning &tuning,
+                      SortedOrder &out) {
+  // First only found, so that a list of many runs is left as it was.
+  Run runs[kMostRuns];
+  std::size_t runCount = 0;
+  ListCursor at = front;
+  for (std::size_t left = count; left != 0; ++runCount) {
+    if (runCount == kMostRuns)
+      return false;
+    runs[runCount] = runFrom(at, left);
+    for (std::size_t k = 0; k < runs[runCount].length; ++k)
+      at.advance();
+    left -= runs[runCount].length;
+  }
+
+  // Each run becomes a chain through Node::chainNext().  A walk needs only
+  // the address of the node behind it, so a node's link may be overwritten
+  // once the walk has passed it.
+  RunMerge merge(tuning, NodeSink(out));
+  at = front;
+  for (std::size_t r = 0; r < runCount; ++r) {
+    Node *head = nullptr;
+    Node *tail = nullptr; // in a reversed run: the last of the entries equal to the head
+    for (std::size_t k = 0; k < runs[r].length; ++k) {
+      Node *node = at.node;
+      at.advance();
+      if (runs[r].reversed) {
+        // Turned round by putting each node in front, but for one equal to
+        // the node before it, which follows its equals, as it did.
+        if (head != nullptr && sameEntry(node, head)) {
+          node->setChainNext(tail->chainNext());
+          tail->setChainNext(node);
+        } else {
+          node->setChainNext(head);
+          head = node;
+        }
+        tail = node;
+      } else {
+        node->setChainNext(nullptr);
+        if (tail != nullptr)
+          tail->setChainNext(node);
+        else
+          head = node;
+        tail = node;
+      }
+    }
+    merge.add(head);
+  }
+  merge.finish();
+  return true;
+}
+
+} // namespace lexorn
