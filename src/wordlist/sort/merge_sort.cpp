@@ -44,6 +44,11 @@ struct KeyedLess {
   bool operator()(const KeyedNode &a, const KeyedNode &b) const {
     if (a.key != b.key)
       return a.key < b.key;
+    // A key that ends in a zero byte reached past the end of its entry, as
+    // no entry holds a NUL: equal keys of that kind are equal entries, and
+    // their nodes need not be read.
+    if ((a.key & 0xFF) == 0)
+      return false;
     return tieLess(a.node, b.node);
   }
 
