@@ -356,6 +356,43 @@ TEST(Sort, AppendedEntriesMergeIntoASortedList) {
   }
 }
 
+// A long stretch appended to a sorted list (merged in, as it is shorter than
+// the list) lands in one segment, which is cut again; entries added after it
+// go anywhere in it, equal ones among them.
+TEST(Sort, LongAppendedStretchIsCutAgain) {
+  std::mt19937 random(37);
+  ListTuning cut = tunings::small();
+  cut.segments = 64;
+  const ListTuning tuningsTried[] = {cut, tunings::tiny(), ListTuning{}};
+  for (const ListTuning &tuning : tuningsTried) {
+    Entries input;
+    for (int i = 0; i < 2000; ++i)
+      input.push_back(randomEntry(random));
+    auto list = listOf(input, tuning);
+    list->sort();
+    std::map<const Node *, std::size_t> position = positionsOf(*list);
+    auto add = [&](const std::string &entry) {
+      ASSERT_TRUE(list->append(entry.data(), entry.size()));
+      position.emplace(list->back(), position.size());
+      input.push_back(entry);
+    };
+    for (int i = 0; i < 1000; ++i)
+      add("m" + std::to_string(random() % 300));
+    const std::size_t segmentsBefore = list->segmentCount();
+    list->sort();
+    expectSortedStably(*list, input, position);
+    if (&tuning == &tuningsTried[0]) {
+      EXPECT_GT(list->segmentCount(), segmentsBefore + 1) << "the stretch is cut";
+    }
+    for (const char *entry : {"m", "m150", "m150", "m299", "m~", "m0", "a"}) {
+      add(entry);
+      list->sort();
+      expectSortedStably(*list, input, position);
+    }
+    expectConsistent(*list);
+  }
+}
+
 // Lists already in order, or in reverse order, with runs of equal entries:
 // handed over in one walk, equal entries in the order they came.
 TEST(Sort, ListsInOrderOrReversedStayStable) {

@@ -22,7 +22,9 @@ AppendedMerge::~AppendedMerge() { freeBytes(incoming_); }
 // 4. assignNodes: each appended node given the segment it goes into.
 // 5. placeNewSegments: the segments that the list lacked put in their places.
 // 6. mergeLanes: the segments that take nodes merged side by side.
-// 7. WordList::joinSegments: the segments linked into one list.
+// 7. splitLongSegments: a segment that grew many times longer than the sort
+//    cuts them, cut again where the index has room.
+// 8. WordList::joinSegments: the segments linked into one list.
 bool AppendedMerge::run() {
   if (!reserveNewSegments())
     return false;
@@ -31,6 +33,7 @@ bool AppendedMerge::run() {
   assignNodes(chain);
   placeNewSegments();
   mergeLanes();
+  splitLongSegments();
   list_.joinSegments();
   list_.sorted_ = true;
   list_.sortedCount_ = list_.count_;
@@ -236,6 +239,62 @@ void AppendedMerge::mergeLanes() {
     return --lane.incomingLeft != 0;
   };
   walkSideBySide<Lane>(list_.tuning_.lanes, start, step);
+}
+
+// A long stretch appended to a sorted list lands in one segment, and every
+// later merge into that segment walks it.  A segment that took nodes and
+// holds more than kLongerBy times the nodes a sort gives one is cut into
+// pieces of that length, at most kMostPieces, each a chain that stands
+// alone, where the index has room for all of them; the segments move up,
+// from the back.
+void AppendedMerge::splitLongSegments() {
+  constexpr std::size_t kLongerBy = 8;
+  constexpr std::size_t kMostPieces = 64;
+  Segment *segments = list_.segments_;
+  const std::size_t length = SortedOrder::segmentLengthOf(list_);
+  auto piecesOf = [&](std::size_t i) -> std::size_t {
+    if (incoming_[i].count == 0 || segments[i].count / kLongerBy <= length)
+      return 1;
+    const std::size_t pieces = (segments[i].count + length - 1) / length;
+    return pieces < kMostPieces ? pieces : kMostPieces;
+  };
+  std::size_t added = 0;
+  for (std::size_t i = 0; i < list_.segmentCount_; ++i)
+    added += piecesOf(i) - 1;
+  if (added == 0 || list_.segmentCount_ + added > WordList::kMaxSegments)
+    return;
+
+  std::size_t to = list_.segmentCount_ + added;
+  for (std::size_t i = list_.segmentCount_; i-- > 0;) {
+    const std::size_t pieces = piecesOf(i);
+    const Segment whole = segments[i];
+    to -= pieces;
+    if (pieces == 1) {
+      segments[to] = whole;
+      continue;
+    }
+    const std::size_t pieceLength = (whole.count + pieces - 1) / pieces;
+    ListCursor at{whole.first, nullptr};
+    std::size_t left = whole.count;
+    for (std::size_t k = 0; k < pieces; ++k) {
+      // Rounding may leave the last pieces empty.
+      Segment piece{left != 0 ? at.node : nullptr, nullptr, nullptr, 0, 0, 0, false};
+      if (left != 0 && at.before != nullptr) {
+        at.node->relink(at.before, nullptr);
+        at.before = nullptr;
+      }
+      for (; piece.count < pieceLength && left != 0; ++piece.count, --left) {
+        piece.last = at.node;
+        piece.entryBytes += at.node->size();
+        piece.lineFeeds += list_.lineFeedsOf(at.node);
+        at.advance();
+      }
+      if (piece.count != 0 && left != 0)
+        piece.last->relink(at.node, nullptr);
+      segments[to + k] = piece;
+    }
+  }
+  list_.segmentCount_ += added;
 }
 
 bool WordList::mergeAppended() { return AppendedMerge(*this).run(); }

@@ -41,6 +41,7 @@ private:
   void assignNodes(Node *chain);
   void placeNewSegments();
   void mergeLanes();
+  void splitLongSegments();
 
   WordList &list_;
   Node *firstAppended_ = nullptr;

@@ -12,20 +12,23 @@ namespace lexorn {
 // hand each node over once; until then they may use its link as they like.
 class SortedOrder {
 public:
-  explicit SortedOrder(WordList &list) : list_(list) {
-    // Segments cut after `length` nodes, plus one more at each change of
-    // leading byte, must fit WordList::kMaxSegments.
+  explicit SortedOrder(WordList &list) : list_(list), segmentLength_(segmentLengthOf(list)) {
+    list.segmentCount_ = 0;
+  }
+
+  // The nodes after which a sort of `list` cuts a segment.  Segments cut so,
+  // plus one more at each change of leading byte, must fit
+  // WordList::kMaxSegments.
+  static std::size_t segmentLengthOf(const WordList &list) {
     constexpr std::size_t kMostByLength = ListLimits::kMaxLengthSegments;
     std::size_t target = list.tuning_.segments;
     if (target == 0 || target > kMostByLength)
       target = kMostByLength;
     // No division for a list shorter than its target number of segments.
-    segmentLength_ = list.count_ <= target ? 1 : (list.count_ + target - 1) / target;
-    if (segmentLength_ < list.tuning_.segmentLeast)
-      segmentLength_ = list.tuning_.segmentLeast;
-    if (segmentLength_ == 0)
-      segmentLength_ = 1;
-    list.segmentCount_ = 0;
+    std::size_t length = list.count_ <= target ? 1 : (list.count_ + target - 1) / target;
+    if (length < list.tuning_.segmentLeast)
+      length = list.tuning_.segmentLeast;
+    return length == 0 ? 1 : length;
   }
 
   // Inline: the sorts call it for every node.
