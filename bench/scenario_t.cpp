@@ -73,6 +73,36 @@ bool resortAfterEmptiedSegments(const Settings &settings,
   return ok;
 }
 
+// A sorted list of words appended with a long stretch of entries that share
+// their first bytes, sorted, then one entry more that sorts among them: the
+// stretch must not make every later merge into it walk all of it.
+bool resortAfterLongStretch(const Settings &settings, const std::string &realWords,
+                            const std::vector<std::pair<std::string, std::string>> &builds) {
+  const std::string dir = settings.workdir + "/T";
+  const std::string first = dir + "/words-1500000.txt";
+  const std::string more = dir + "/lexostretch-500000.txt";
+  std::string error;
+  if ((!fs::exists(first) && !writeSortShape("words", 1500000, realWords, first, error)) ||
+      (!fs::exists(more) && !writeSortShape("lexostretch", 500000, "", more, error))) {
+    std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("\n  1,500,000 words sorted, 500,000 entries that share their first bytes "
+              "appended and sorted, then one among them, ms\n");
+  std::printf("  %-14s %12s %14s %10s %10s\n", "build", "first sort", "+500,000 sort", "+1 sort",
+              "+1 vs");
+  bool ok = true;
+  for (const auto &build : builds) {
+    const std::vector<double> got =
+        runSortHost(build.second, "--resort", first + " " + more, settings.runs);
+    ok = ok && got.size() == 3;
+    if (got.size() == 3)
+      std::printf("  %-14s %12.1f %14.1f %10.3f %9.4fx\n", build.first.c_str(), got[0] * 1e3,
+                  got[1] * 1e3, got[2] * 1e3, got[2] / got[0]);
+  }
+  return ok;
+}
+
 // Scenario T: sort() alone on every shape and size, in this build and in
 // each build it is measured against, as ns per entry (per call below 1,000
 // entries), with this build's time against each other's; then a sorted,
@@ -189,7 +219,8 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
       std::printf("  %-14s %10.3f %14.3f %14.4f %11.3fx %11.4fx\n", build.first.c_str(), got[0],
                   got[1], got[2], got[1] / got[0], got[2] / got[0]);
   }
-  return resortAfterEmptiedSegments(settings, builds) && ok;
+  return resortAfterEmptiedSegments(settings, builds) &&
+         resortAfterLongStretch(settings, realWords, builds) && ok;
 }
 
 } // namespace

@@ -211,6 +211,12 @@ bool writeSortShape(const std::string &shape, std::uint64_t count, const std::st
     line = [&](std::uint64_t) {
       return std::string("few") + static_cast<char>('a' + random.below(4));
     };
+  else if (shape == "lexostretch")
+    // Entries that share their first bytes, in no order, which a sorted list
+    // of words takes as one stretch; "lexorn" sorts among them at the end.
+    line = [&](std::uint64_t i) {
+      return "lexo" + std::to_string(static_cast<std::uint32_t>(i * 2654435761u) % count);
+    };
   else if (shape == "lastcopies")
     line = [](std::uint64_t) { return std::string("zzzz"); };
   else {

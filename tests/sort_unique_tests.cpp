@@ -17,6 +17,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -383,6 +384,10 @@ TEST(Sort, LongAppendedStretchIsCutAgain) {
     expectSortedStably(*list, input, position);
     if (&tuning == &tuningsTried[0]) {
       EXPECT_GT(list->segmentCount(), segmentsBefore + 1) << "the stretch is cut";
+      std::size_t longest = 0;
+      for (std::size_t i = 0; i < list->segmentCount(); ++i)
+        longest = std::max(longest, list->segments()[i].count);
+      EXPECT_LT(longest, 200u) << "into pieces of about a sorted segment's length";
     }
     for (const char *entry : {"m", "m150", "m150", "m299", "m~", "m0", "a"}) {
       add(entry);

@@ -22,8 +22,8 @@ AppendedMerge::~AppendedMerge() { freeBytes(incoming_); }
 // 4. assignNodes: each appended node given the segment it goes into.
 // 5. placeNewSegments: the segments that the list lacked put in their places.
 // 6. mergeLanes: the segments that take nodes merged side by side.
-// 7. splitLongSegments: a segment that grew many times longer than the sort
-//    cuts them, cut again where the index has room.
+// 7. cutSegments: the pieces that the merges cut off long segments made
+//    segments of their own.
 // 8. WordList::joinSegments: the segments linked into one list.
 bool AppendedMerge::run() {
   if (!reserveNewSegments())
@@ -33,7 +33,7 @@ bool AppendedMerge::run() {
   assignNodes(chain);
   placeNewSegments();
   mergeLanes();
-  splitLongSegments();
+  cutSegments();
   list_.joinSegments();
   list_.sorted_ = true;
   list_.sortedCount_ = list_.count_;
@@ -60,16 +60,23 @@ bool AppendedMerge::reserveNewSegments() {
   lastSorted_ = back.after();
   if (list_.segmentCount_ + newBytes > WordList::kMaxSegments)
     return false;
-  // One block for both arrays: the call asks for no more than one block
-  // beside the sort's scratch.
-  static_assert(alignof(Added) <= alignof(Incoming) && sizeof(Incoming) % alignof(Added) == 0,
-                "the new segments follow the incoming nodes in one block");
+  // One block for all arrays: the call asks for no more than one block
+  // beside the sort's scratch.  A merge that cuts its segment into n pieces
+  // takes n - 1 places in the index, and n <= 2 (n - 1) pieces here.
+  static_assert(alignof(Added) <= alignof(Incoming) && sizeof(Incoming) % alignof(Added) == 0 &&
+                    sizeof(Added) % alignof(Cut) == 0 && sizeof(Cut) % alignof(Piece) == 0,
+                "the arrays follow each other in one block");
   const std::size_t incomingCount = list_.segmentCount_ + newBytes;
+  segmentsLeft_ = WordList::kMaxSegments - incomingCount;
+  piecesLeft_ = 2 * segmentsLeft_;
   incoming_ = static_cast<Incoming *>(
-      allocateBytes(incomingCount * sizeof(Incoming) + newBytes * sizeof(Added)));
+      allocateBytes(incomingCount * (sizeof(Incoming) + sizeof(Cut)) + newBytes * sizeof(Added) +
+                    piecesLeft_ * sizeof(Piece)));
   if (incoming_ == nullptr)
     return false;
   added_ = reinterpret_cast<Added *>(incoming_ + incomingCount);
+  cuts_ = reinterpret_cast<Cut *>(added_ + newBytes);
+  pieces_ = reinterpret_cast<Piece *>(cuts_ + incomingCount);
   return true;
 }
 
@@ -167,15 +174,24 @@ void AppendedMerge::placeNewSegments() {
 // segment.  A merge starts where the first new node goes where that is among
 // the segment's last few nodes, found from its back: a long segment that
 // takes entries at or near its end again and again costs no more than they.
+// A segment that grows to more than kLongerBy times the length that a sort
+// gives a segment is cut into pieces as its merge passes, at most
+// kMostPieces, where the index has room; cutSegments() makes each piece a
+// segment, so that later merges into a long stretch walk one piece.
 void AppendedMerge::mergeLanes() {
+  constexpr std::size_t kLongerBy = 8;
+  constexpr std::size_t kMostPieces = 64;
+  const std::size_t length = SortedOrder::segmentLengthOf(list_);
   struct Lane {
     Segment *segment;
-    ListCursor at;    // the next node of the segment, after the last placed
+    ListCursor at;    // the next node of the segment; `before` null until one is placed
     std::size_t left; // nodes of the segment from `at` on
     Node *incoming;
     std::size_t incomingLeft;
-    bool passedAny; // a node of the segment stands before `at`
+    Piece *piece;     // the open piece, where the merge cuts
+    Piece *lastPiece; // the last it may open
   };
+  static_assert(sizeof(Lane) <= 8 * sizeof(void *), "a lane within 64 bytes on 64-bit targets");
   // From the back, up to kBackProbe nodes: the last node not after the first
   // new one, which every new node follows.
   auto startNearTheBack = [](Lane &lane) {
@@ -185,32 +201,78 @@ void AppendedMerge::mergeLanes() {
       if (!less(lane.incoming, back.node)) {
         lane.at = ListCursor{back.before, back.node};
         lane.left = behind;
-        lane.passedAny = true;
         return;
       }
       back.advance();
     }
   };
+  // The pieces of a segment that grows long, where there is room for them:
+  // the first open, or null.
+  auto cutsInto = [&](std::size_t i, const Segment &segment, Lane &lane) -> Piece * {
+    // Long, and grown by an eighth of itself or more at once, so that the
+    // index is not spent on pieces of pieces.
+    const std::size_t total = segment.count + incoming_[i].count;
+    if (total / kLongerBy <= length || incoming_[i].count < segment.count / kLongerBy)
+      return nullptr;
+    std::size_t full = (total + kMostPieces - 1) / kMostPieces;
+    if (full < length)
+      full = length;
+    const std::size_t pieces = (total + full - 1) / full;
+    if (pieces - 1 > segmentsLeft_ || pieces > piecesLeft_)
+      return nullptr;
+    segmentsLeft_ -= pieces - 1;
+    piecesLeft_ -= pieces;
+    cuts_[i].pieces = pieces_;
+    pieces_ += pieces;
+    lane.lastPiece = cuts_[i].pieces + pieces - 1;
+    // The first piece holds the nodes before where the merge starts, which
+    // it does not walk; cutSegments() gives it what the others leave.
+    *cuts_[i].pieces = Piece{segment.first, nullptr, segment.count - lane.left, 0, 0, full};
+    return cuts_[i].pieces;
+  };
   std::size_t nextSegment = 0;
   auto start = [&](Lane &lane) {
     while (nextSegment < list_.segmentCount_) {
       const std::size_t i = nextSegment++;
+      cuts_[i] = Cut{nullptr, 0};
       if (incoming_[i].count == 0)
         continue;
       Segment &segment = list_.segments_[i];
-      lane = Lane{&segment,           ListCursor{segment.first, nullptr},
-                  segment.count,      incoming_[i].first,
-                  incoming_[i].count, false};
+      lane = Lane{&segment,
+                  ListCursor{segment.first, nullptr},
+                  segment.count,
+                  incoming_[i].first,
+                  incoming_[i].count,
+                  nullptr,
+                  nullptr};
       startNearTheBack(lane);
+      lane.piece = cutsInto(i, segment, lane);
       return true;
     }
     return false;
+  };
+  // `node` joins the open piece at the lane's front.  A full piece is closed
+  // first: no new node can come before the node that the merge passes or
+  // places.
+  auto count = [](Lane &lane, Node *node, const WordList &list) {
+    Piece *piece = lane.piece;
+    if (piece->count >= piece->full && piece != lane.lastPiece && lane.at.before != nullptr) {
+      piece->last = lane.at.before;
+      const std::size_t full = piece->full;
+      ++piece;
+      *piece = Piece{node, nullptr, 0, 0, 0, full};
+      lane.piece = piece;
+    }
+    piece->count += 1;
+    piece->entryBytes += node->size();
+    piece->lineFeeds += list.lineFeedsOf(node);
   };
   auto step = [&](Lane &lane) {
     Segment &segment = *lane.segment;
     Node *node = lane.incoming;
     if (lane.left != 0 && !less(node, lane.at.node)) {
-      lane.passedAny = true;
+      if (lane.piece != nullptr)
+        count(lane, lane.at.node, list_);
       lane.at.advance();
       if (--lane.left != 0)
         prefetchNode(lane.at.node, kComparedBytes);
@@ -218,12 +280,14 @@ void AppendedMerge::mergeLanes() {
     }
     // `node` goes between lane.at.before and lane.at.node; past the
     // segment's ends there is nothing.
+    if (lane.piece != nullptr)
+      count(lane, node, list_);
     lane.incoming = node->chainNext();
     Node *before = lane.at.before;
     const bool atBack = lane.left == 0;
     Node *after = atBack ? nullptr : lane.at.node;
     node->linkBetween(before, after);
-    if (lane.passedAny)
+    if (before != nullptr)
       before->relink(after, node);
     else
       segment.first = node;
@@ -232,67 +296,61 @@ void AppendedMerge::mergeLanes() {
     else
       segment.last = node;
     lane.at.before = node;
-    lane.passedAny = true;
     ++segment.count;
     segment.entryBytes += node->size();
     segment.lineFeeds += list_.lineFeedsOf(node);
-    return --lane.incomingLeft != 0;
+    if (--lane.incomingLeft != 0)
+      return true;
+    if (lane.piece != nullptr) {
+      // The nodes after the last one placed join the open piece.
+      ListCursor rest = lane.at;
+      for (std::size_t k = 0; k < lane.left; ++k, rest.advance()) {
+        lane.piece->count += 1;
+        lane.piece->entryBytes += rest.node->size();
+        lane.piece->lineFeeds += list_.lineFeedsOf(rest.node);
+      }
+      const std::size_t i = static_cast<std::size_t>(lane.segment - list_.segments_);
+      cuts_[i].closed = static_cast<std::size_t>(lane.piece - cuts_[i].pieces);
+    }
+    return false;
   };
   walkSideBySide<Lane>(list_.tuning_.lanes, start, step);
 }
 
-// A long stretch appended to a sorted list lands in one segment, and every
-// later merge into that segment walks it.  A segment that took nodes and
-// holds more than kLongerBy times the nodes a sort gives one is cut into
-// pieces of that length, at most kMostPieces, each a chain that stands
-// alone, where the index has room for all of them; the segments move up,
-// from the back.
-void AppendedMerge::splitLongSegments() {
-  constexpr std::size_t kLongerBy = 8;
-  constexpr std::size_t kMostPieces = 64;
-  Segment *segments = list_.segments_;
-  const std::size_t length = SortedOrder::segmentLengthOf(list_);
-  auto piecesOf = [&](std::size_t i) -> std::size_t {
-    if (incoming_[i].count == 0 || segments[i].count / kLongerBy <= length)
-      return 1;
-    const std::size_t pieces = (segments[i].count + length - 1) / length;
-    return pieces < kMostPieces ? pieces : kMostPieces;
-  };
+// The pieces that the merges cut become segments, each a chain that stands
+// alone; the first piece holds what the others leave of the segment's
+// totals.  The segments move up, from the back.
+void AppendedMerge::cutSegments() {
   std::size_t added = 0;
   for (std::size_t i = 0; i < list_.segmentCount_; ++i)
-    added += piecesOf(i) - 1;
-  if (added == 0 || list_.segmentCount_ + added > WordList::kMaxSegments)
+    added += cuts_[i].closed;
+  if (added == 0)
     return;
-
+  Segment *segments = list_.segments_;
   std::size_t to = list_.segmentCount_ + added;
   for (std::size_t i = list_.segmentCount_; i-- > 0;) {
-    const std::size_t pieces = piecesOf(i);
+    const Cut cut = cuts_[i];
     const Segment whole = segments[i];
-    to -= pieces;
-    if (pieces == 1) {
+    to -= cut.closed + 1;
+    if (cut.closed == 0) {
       segments[to] = whole;
       continue;
     }
-    const std::size_t pieceLength = (whole.count + pieces - 1) / pieces;
-    ListCursor at{whole.first, nullptr};
-    std::size_t left = whole.count;
-    for (std::size_t k = 0; k < pieces; ++k) {
-      // Rounding may leave the last pieces empty.
-      Segment piece{left != 0 ? at.node : nullptr, nullptr, nullptr, 0, 0, 0, false};
-      if (left != 0 && at.before != nullptr) {
-        at.node->relink(at.before, nullptr);
-        at.before = nullptr;
-      }
-      for (; piece.count < pieceLength && left != 0; ++piece.count, --left) {
-        piece.last = at.node;
-        piece.entryBytes += at.node->size();
-        piece.lineFeeds += list_.lineFeedsOf(at.node);
-        at.advance();
-      }
-      if (piece.count != 0 && left != 0)
-        piece.last->relink(at.node, nullptr);
-      segments[to + k] = piece;
+    Segment first{whole.first,      cut.pieces[0].last, nullptr, whole.count,
+                  whole.entryBytes, whole.lineFeeds,    false};
+    for (std::size_t k = 1; k <= cut.closed; ++k) {
+      const Piece &piece = cut.pieces[k];
+      Node *before = cut.pieces[k - 1].last;
+      before->relink(piece.first, nullptr);
+      piece.first->relink(before, nullptr);
+      Node *last = k == cut.closed ? whole.last : piece.last;
+      segments[to + k] = Segment{piece.first,     last, nullptr, piece.count, piece.entryBytes,
+                                 piece.lineFeeds, false};
+      first.count -= piece.count;
+      first.entryBytes -= piece.entryBytes;
+      first.lineFeeds -= piece.lineFeeds;
     }
+    segments[to] = first;
   }
   list_.segmentCount_ += added;
 }

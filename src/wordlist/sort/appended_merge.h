@@ -34,6 +34,21 @@ private:
     unsigned byte;
     Incoming nodes;
   };
+  // A piece of a segment that grew long, cut off as its merge passes.
+  struct Piece {
+    Node *first;
+    Node *last;
+    std::size_t count;
+    std::size_t entryBytes;
+    std::size_t lineFeeds;
+    std::size_t full; // nodes after which the next piece opens
+  };
+  // Beside each segment: the pieces its merge cut, the last one still open,
+  // and how many were closed; none where it was not cut.
+  struct Cut {
+    Piece *pieces;
+    std::size_t closed;
+  };
 
   bool reserveNewSegments();
   Node *sortAppended();
@@ -41,7 +56,7 @@ private:
   void assignNodes(Node *chain);
   void placeNewSegments();
   void mergeLanes();
-  void splitLongSegments();
+  void cutSegments();
 
   WordList &list_;
   Node *firstAppended_ = nullptr;
@@ -49,6 +64,10 @@ private:
   Incoming *incoming_ = nullptr; // one for each segment, new ones too
   Added *added_ = nullptr;
   std::size_t addedCount_ = 0;
+  Cut *cuts_ = nullptr;     // one for each segment, new ones too
+  Piece *pieces_ = nullptr; // kept for the merges that cut
+  std::size_t piecesLeft_ = 0;
+  std::size_t segmentsLeft_ = 0; // room in the index for more segments
 };
 
 } // namespace lexorn
