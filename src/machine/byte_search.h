@@ -4,7 +4,8 @@
 // with SSE2 where the target has it and eight at a time elsewhere.  The C
 // library's memchr is fast on some runtimes and a byte loop on others (Wine's
 // msvcrt among them); the word-file loader runs this search over every byte
-// it reads.
+// it reads.  Beside it: whether any of three bytes is there, in one pass, and
+// every place of a byte in 32 bytes as a bit mask.
 
 #include "bit_scan.h"
 #include "out_of_line.h"
@@ -101,5 +102,40 @@ inline const char *findByte(const char *begin, std::size_t size, char byte) {
 inline char *findByte(char *begin, std::size_t size, char byte) {
   return const_cast<char *>(findByte(static_cast<const char *>(begin), size, byte));
 }
+
+// Whether [begin, begin + size) holds any of three bytes: one pass where
+// three searches would take three.
+inline bool holdsAnyOf(const char *begin, std::size_t size, char a, char b, char c) {
+  const char *at = begin;
+  const char *end = begin + size;
+#if LEXORN_SSE2
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  const __m128i third = _mm_set1_epi8(c);
+  for (; end - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)),
+                     _mm_cmpeq_epi8(block, third));
+    if (_mm_movemask_epi8(hits) != 0)
+      return true;
+  }
+#endif
+  const auto left = static_cast<std::size_t>(end - at);
+  return findByte(at, left, a) != nullptr || findByte(at, left, b) != nullptr ||
+         findByte(at, left, c) != nullptr;
+}
+
+#if LEXORN_SSE2
+// The places of `byte` in the 32 bytes from `at`, bit i for byte i: a
+// caller that wants every place, not the first, walks the bits.
+inline std::uint32_t byteMask32(const char *at, char byte) {
+  const __m128i wanted = _mm_set1_epi8(byte);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
+         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+}
+#endif
 
 } // namespace lexorn

@@ -9,7 +9,6 @@
 
 #include "machine/bit_scan.h"
 #include "machine/byte_search.h"
-#include "machine/sse2.h"
 #include "platform/input_file.h"
 #include "platform/memory.h"
 
@@ -36,30 +35,6 @@ char *dropCarriageReturns(char *begin, char *end) {
   return out;
 }
 
-// Whether [begin, begin + size) holds a CR, the end mark or a NUL, the bytes
-// that ask for more than a split into lines: one pass where three searches
-// would take three.
-bool holdsSpecialBytes(const char *begin, std::size_t size) {
-  const char *at = begin;
-  const char *end = begin + size;
-#if LEXORN_SSE2
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i endMark = _mm_set1_epi8(kEndMark);
-  const __m128i nul = _mm_setzero_si128();
-  for (; end - at >= 16; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, endMark)),
-        _mm_cmpeq_epi8(block, nul));
-    if (_mm_movemask_epi8(hits) != 0)
-      return true;
-  }
-#endif
-  const auto left = static_cast<std::size_t>(end - at);
-  return findByte(at, left, '\r') != nullptr || findByte(at, left, kEndMark) != nullptr ||
-         findByte(at, left, '\0') != nullptr;
-}
-
 class PieceReader {
 public:
   PieceReader(WordList &list, char *buffer, std::size_t blockBytes, const LoadProgress *progress)
@@ -79,7 +54,8 @@ public:
       if (progress_ != nullptr)
         progress_->report(progress_->context, read);
       char *end = fresh + got;
-      const bool plain = !holdsSpecialBytes(fresh, got);
+      // CR, the end mark and NUL ask for more than a split into lines.
+      const bool plain = !holdsAnyOf(fresh, got, '\r', kEndMark, '\0');
       if (!plain) {
         if (char *mark = findByte(fresh, got, kEndMark)) {
           end = mark;
@@ -120,14 +96,9 @@ private:
   // before `end`.  Only for bytes without NULs.
   bool appendMaskedLines(const char *&at, const char *end) {
 #if LEXORN_SSE2
-    const __m128i lineFeed = _mm_set1_epi8('\n');
     for (const char *block = at; end - block >= 32; block += 32) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16));
-      std::uint32_t lineFeeds =
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeed))) |
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeed))) << 16;
-      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+      for (std::uint32_t lineFeeds = byteMask32(block, '\n'); lineFeeds != 0;
+           lineFeeds &= lineFeeds - 1) {
         const char *pieceEnd = block + trailingZeros(lineFeeds) + 1;
         const auto size = static_cast<std::size_t>(pieceEnd - at);
         if (size > kPieceBytes) {
