@@ -76,7 +76,7 @@ bool AppendedMerge::reserveNewSegments() {
     return false;
   added_ = reinterpret_cast<Added *>(incoming_ + incomingCount);
   cuts_ = reinterpret_cast<Cut *>(added_ + newBytes);
-  pieces_ = reinterpret_cast<Piece *>(cuts_ + incomingCount);
+  nextPiece_ = reinterpret_cast<Piece *>(cuts_ + incomingCount);
   return true;
 }
 
@@ -191,7 +191,6 @@ void AppendedMerge::mergeLanes() {
     Piece *piece;     // the open piece, where the merge cuts
     Piece *lastPiece; // the last it may open
   };
-  static_assert(sizeof(Lane) <= 8 * sizeof(void *), "a lane within 64 bytes on 64-bit targets");
   // From the back, up to kBackProbe nodes: the last node not after the first
   // new one, which every new node follows.
   auto startNearTheBack = [](Lane &lane) {
@@ -222,8 +221,8 @@ void AppendedMerge::mergeLanes() {
       return nullptr;
     segmentsLeft_ -= pieces - 1;
     piecesLeft_ -= pieces;
-    cuts_[i].pieces = pieces_;
-    pieces_ += pieces;
+    cuts_[i].pieces = nextPiece_;
+    nextPiece_ += pieces;
     lane.lastPiece = cuts_[i].pieces + pieces - 1;
     // The first piece holds the nodes before where the merge starts, which
     // it does not walk; cutSegments() gives it what the others leave.
@@ -263,9 +262,7 @@ void AppendedMerge::mergeLanes() {
       *piece = Piece{node, nullptr, 0, 0, 0, full};
       lane.piece = piece;
     }
-    piece->count += 1;
-    piece->entryBytes += node->size();
-    piece->lineFeeds += list.lineFeedsOf(node);
+    piece->add(node, list.lineFeedsOf(node));
   };
   auto step = [&](Lane &lane) {
     Segment &segment = *lane.segment;
@@ -304,11 +301,8 @@ void AppendedMerge::mergeLanes() {
     if (lane.piece != nullptr) {
       // The nodes after the last one placed join the open piece.
       ListCursor rest = lane.at;
-      for (std::size_t k = 0; k < lane.left; ++k, rest.advance()) {
-        lane.piece->count += 1;
-        lane.piece->entryBytes += rest.node->size();
-        lane.piece->lineFeeds += list_.lineFeedsOf(rest.node);
-      }
+      for (std::size_t k = 0; k < lane.left; ++k, rest.advance())
+        lane.piece->add(rest.node, list_.lineFeedsOf(rest.node));
       const std::size_t i = static_cast<std::size_t>(lane.segment - list_.segments_);
       cuts_[i].closed = static_cast<std::size_t>(lane.piece - cuts_[i].pieces);
     }

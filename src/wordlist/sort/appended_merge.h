@@ -42,6 +42,12 @@ private:
     std::size_t entryBytes;
     std::size_t lineFeeds;
     std::size_t full; // nodes after which the next piece opens
+
+    void add(const Node *node, std::size_t nodeLineFeeds) {
+      count += 1;
+      entryBytes += node->size();
+      lineFeeds += nodeLineFeeds;
+    }
   };
   // Beside each segment: the pieces its merge cut, the last one still open,
   // and how many were closed; none where it was not cut.
@@ -64,8 +70,8 @@ private:
   Incoming *incoming_ = nullptr; // one for each segment, new ones too
   Added *added_ = nullptr;
   std::size_t addedCount_ = 0;
-  Cut *cuts_ = nullptr;     // one for each segment, new ones too
-  Piece *pieces_ = nullptr; // kept for the merges that cut
+  Cut *cuts_ = nullptr;        // one for each segment, new ones too
+  Piece *nextPiece_ = nullptr; // the first not yet given to a merge that cuts
   std::size_t piecesLeft_ = 0;
   std::size_t segmentsLeft_ = 0; // room in the index for more segments
 };
