@@ -42,6 +42,17 @@ std::vector<double> runSortHost(const std::string &build, const std::string &mod
   return numbers;
 }
 
+// The list of `count` entries of `shape` at `path`, written there first where
+// it is missing; false, with the reason printed, where it cannot be.
+bool haveShape(const std::string &path, const std::string &shape, std::uint64_t count,
+               const std::string &realWords) {
+  std::string error;
+  if (fs::exists(path) || writeSortShape(shape, count, realWords, path, error))
+    return true;
+  std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+  return false;
+}
+
 // A list whose repeats unique() dropped, leaving the segments of one entry
 // empty, sorted again after as many more repeats were appended: the appended
 // entries must find their segment past the empty ones in one walk.
@@ -55,12 +66,8 @@ bool resortAfterEmptiedSegments(const Settings &settings,
   for (const std::uint64_t n : {std::uint64_t{131072}, std::uint64_t{1} << 20}) {
     const std::string first = dir + "/lasthalf-" + std::to_string(n) + ".txt";
     const std::string more = dir + "/lastcopies-" + std::to_string(n / 2) + ".txt";
-    std::string error;
-    if ((!fs::exists(first) && !writeSortShape("lasthalf", n, "", first, error)) ||
-        (!fs::exists(more) && !writeSortShape("lastcopies", n / 2, "", more, error))) {
-      std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+    if (!haveShape(first, "lasthalf", n, "") || !haveShape(more, "lastcopies", n / 2, ""))
       return false;
-    }
     for (const auto &build : builds) {
       const std::vector<double> got =
           runSortHost(build.second, "--resort", first + " " + more, settings.runs);
@@ -81,12 +88,8 @@ bool resortAfterLongStretch(const Settings &settings, const std::string &realWor
   const std::string dir = settings.workdir + "/T";
   const std::string first = dir + "/words-1500000.txt";
   const std::string more = dir + "/lexostretch-500000.txt";
-  std::string error;
-  if ((!fs::exists(first) && !writeSortShape("words", 1500000, realWords, first, error)) ||
-      (!fs::exists(more) && !writeSortShape("lexostretch", 500000, "", more, error))) {
-    std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+  if (!haveShape(first, "words", 1500000, realWords) || !haveShape(more, "lexostretch", 500000, ""))
     return false;
-  }
   std::printf("\n  1,500,000 words sorted, 500,000 entries that share their first bytes "
               "appended and sorted, then one among them, ms\n");
   std::printf("  %-14s %12s %14s %10s %10s\n", "build", "first sort", "+500,000 sort", "+1 sort",
@@ -126,11 +129,8 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
   for (const std::string &shape : shapes) {
     for (std::uint64_t n : settings.sortSizes) {
       const std::string input = dir + "/" + shape + "-" + std::to_string(n) + ".txt";
-      std::string error;
-      if (!fs::exists(input) && !lexorn::bench::writeSortShape(shape, n, realWords, input, error)) {
-        std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+      if (!haveShape(input, shape, n, realWords))
         return false;
-      }
       // The builds take turns, one process each per round, so that a slow
       // spell or an unlucky placement in memory falls on all of them; each
       // process gives the median of its runs, small lists many, so that a
@@ -202,12 +202,8 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
   }
   // The list sorted again: 100,000 more entries drawn from the real words.
   const std::string more = dir + "/more-100000.txt";
-  std::string error;
-  if (!fs::exists(more) &&
-      !lexorn::bench::writeSortShape("words", 100000, realWords, more, error)) {
-    std::fprintf(stderr, "lexorn_benchmark: %s\n", error.c_str());
+  if (!haveShape(more, "words", 100000, realWords))
     return false;
-  }
   std::printf("\n  sorted, thinned by unique, then appended to and sorted again, seconds\n");
   std::printf("  %-14s %10s %14s %14s %12s %12s\n", "build", "first sort", "+100,000 sort",
               "+1 sort", "+100,000 vs", "+1 vs");
