@@ -16,6 +16,12 @@ void *allocateBytes(std::size_t size) noexcept {
   return std::malloc(size == 0 ? 1 : size);
 }
 
+void *allocateZeroedBytes(std::size_t size) noexcept {
+  if (faults::allocationFails())
+    return nullptr;
+  return std::calloc(size == 0 ? 1 : size, 1);
+}
+
 void freeBytes(void *block) noexcept { std::free(block); }
 
 void *allocateLargeBlock(std::size_t size) noexcept {

@@ -8,6 +8,9 @@ namespace lexorn {
 // of memory is a null pointer on one path, never an exception.
 void *allocateBytes(std::size_t size) noexcept;
 void freeBytes(void *block) noexcept;
+// The same, its bytes zero.  A large block comes zeroed from the system, so
+// only the pages written take memory, where a memset would take them all.
+void *allocateZeroedBytes(std::size_t size) noexcept;
 
 // A large block for many small objects, released with freeLargeBlock().  Where
 // the system offers it, the block is aligned and marked for huge pages, which

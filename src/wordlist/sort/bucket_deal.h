@@ -51,13 +51,77 @@ struct Bucket {
   }
 };
 
-template <std::size_t kCount> struct BucketTable {
-  std::size_t counts[kCount];
-  Bucket buckets[kCount];
+// The buckets of one deal.  A list of real words fills a few thousand of the
+// deal's hundreds of thousands of buckets, so a bucket's stripes and count
+// are given a place in a pool only when its first node comes, and the pool
+// is filled from its front: the pages a deal touches are about those of the
+// buckets it fills, not every page of every bucket it might.  A bucket's
+// place in the pool says nothing of its order; its number does.
+// The table is empty as zero bytes.
+template <std::size_t kCount> class BucketTable {
+public:
+  // A bucket's count and stripes, and its number.
+  struct Held {
+    L::BucketCount count;
+    L::BucketCount number;
+    Bucket stripes;
 
-  void clearCounts() { std::memset(counts, 0, sizeof counts); }
+    void deal(Node *node) { stripes.push(count++, node); }
+    // Asks for all of it, which a deal will soon write.
+    void prefetch() const {
+      // Probes at most 64 bytes apart reach every line of it.
+      static_assert(sizeof(Held) <= 128 + 64, "three probes reach every line");
+      const char *at = reinterpret_cast<const char *>(this);
+      prefetchForWrite(at);
+      prefetchForWrite(at + sizeof(Held) / 2);
+      prefetchForWrite(at + sizeof(Held) - 1);
+    }
+  };
 
-  void deal(Node *node, std::size_t bucket) { buckets[bucket].push(counts[bucket]++, node); }
+  // Empties the buckets dealt to since the table was last empty.
+  void clear() {
+    for (L::BucketCount i = 0; i < used_; ++i)
+      placeOf_[pool_[i].number] = 0;
+    used_ = 0;
+  }
+
+  std::size_t count(std::size_t bucket) const {
+    const L::BucketCount place = placeOf_[bucket];
+    return place == 0 ? 0 : pool_[place - 1].count;
+  }
+  // The stripes of a bucket whose count is not zero.
+  const Bucket &stripes(std::size_t bucket) const { return pool_[placeOf_[bucket] - 1].stripes; }
+
+  // The count and stripes of `bucket`, given their place in the pool if they
+  // have none.
+  Held &held(std::size_t bucket) {
+    L::BucketCount &place = placeOf_[bucket];
+    if (place == 0) {
+      Held &held = pool_[used_];
+      held.count = 0;
+      held.number = static_cast<L::BucketCount>(bucket);
+      place = ++used_;
+      return held;
+    }
+    return pool_[place - 1];
+  }
+
+  void deal(Node *node, std::size_t bucket) { held(bucket).deal(node); }
+  // Counts a node for `bucket` without dealing it.
+  void tally(std::size_t bucket) { ++held(bucket).count; }
+
+  // Asks for the count and stripes of a bucket that a walk of the buckets in
+  // order will soon reach: the pool is in no order.
+  void prefetchFor(std::size_t bucket) const {
+    if (const L::BucketCount place = placeOf_[bucket]; place != 0)
+      pool_[place - 1].prefetch();
+  }
+
+private:
+  // For each bucket, zero, or its place in the pool counted from one.
+  L::BucketCount placeOf_[kCount];
+  L::BucketCount used_;
+  Held pool_[kCount];
 };
 
 // Hands over the `count` nodes of a bucket, stripe by stripe in turn, in the
@@ -84,7 +148,8 @@ constexpr std::size_t blockStart(std::size_t block) {
 
 // The tables of a sort that deals its list into buckets: the first
 // kDealBytes bytes, or up to kSplitBytes more for the pairs it splits, then
-// the next kDealBytes of one large bucket at a time.
+// the next kDealBytes of one large bucket at a time.  As zero bytes, both
+// tables are empty and no bucket is split.
 struct BucketTables {
   BucketTable<L::kFirstBuckets> first;
   BucketTable<L::kBuckets> second;
@@ -117,10 +182,9 @@ struct BucketTables {
   // then the buckets of their blocks, that take more than `dealAbove` of the
   // `count` nodes of the list from `start` on, judged by their share of its
   // first nodes, so that their nodes skip a deal.  A bucket the sample
-  // misjudges is dealt again as any other.  Leaves the counts at zero.
+  // misjudges is dealt again as any other.  Takes fresh (zero) tables and
+  // leaves both empty.
   void planSplits(ListCursor start, std::size_t count, std::size_t dealAbove) {
-    std::memset(splitOf, 0, sizeof splitOf);
-    first.clearCounts();
     const std::size_t sampled = count / 4 < L::kSampleNodes ? count / 4 : L::kSampleNodes;
     const auto above = static_cast<std::size_t>(std::uint64_t{dealAbove} * sampled / count);
     std::size_t begin = 0;
@@ -129,9 +193,9 @@ struct BucketTables {
     for (std::size_t round = 0; round < L::kSplitBytes && begin != end; ++round) {
       std::size_t k = 0;
       for (ListCursor at = start; k < sampled; at.advance(), ++k)
-        ++first.counts[firstBucketOf(at.node)];
+        first.tally(firstBucketOf(at.node));
       const std::size_t given = splitHeavy(begin, end, above, blocks);
-      first.clearCounts();
+      first.clear();
       begin = blockStart(blocks + 1);
       end = blockStart(given + 1);
       blocks = given;
@@ -145,7 +209,7 @@ private:
   // all.  A bucket of equal entries is never split.
   std::size_t splitHeavy(std::size_t begin, std::size_t end, std::size_t above,
                          std::size_t blocks) {
-    auto splits = [&](std::size_t at) { return first.counts[at] > above && !endsWithin(at); };
+    auto splits = [&](std::size_t at) { return first.count(at) > above && !endsWithin(at); };
     for (;;) {
       std::size_t heavy = 0;
       for (std::size_t at = begin; at < end; ++at)

@@ -3,6 +3,7 @@
 #include "platform/memory.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace lexorn {
 
@@ -27,15 +28,18 @@ public:
   KeptScratch &operator=(const KeptScratch &) = delete;
   ~KeptScratch() { release(); }
 
-  // A block of at least `bytes`: the kept one where it is large enough,
-  // else a new one in its place; a null `at` where memory runs out.
-  Block take(std::size_t bytes) noexcept {
+  // A block of at least `bytes`, all zero where `zeroed`: the kept one
+  // where it is large enough, else a new one in its place; a null `at` where
+  // memory runs out.
+  Block take(std::size_t bytes, bool zeroed) noexcept {
     if (kept_.at == nullptr || kept_.bytes < bytes) {
       release();
-      return Block{allocateBytes(bytes), bytes};
+      return Block{zeroed ? allocateZeroedBytes(bytes) : allocateBytes(bytes), bytes};
     }
     const Block block = kept_;
     kept_ = Block{nullptr, 0};
+    if (zeroed)
+      std::memset(block.at, 0, block.bytes);
     return block;
   }
 

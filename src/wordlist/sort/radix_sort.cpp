@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace lexorn {
@@ -40,6 +41,9 @@ namespace {
 
 // How far ahead of linking a node it is asked for.
 constexpr std::size_t kHandOverAhead = 16;
+// Nodes between finding a node's bucket and dealing it; a power of two.
+constexpr std::size_t kDealAhead = 8;
+static_assert((kDealAhead & (kDealAhead - 1)) == 0, "a place among them is taken with a mask");
 
 // The gathered entries, as the item sort reaches them: through the nodes.
 struct GatheredNodes {
@@ -73,6 +77,10 @@ public:
     const bool fits = count_ <= capacity_;
     if (fits)
       capacity_ = count_;
+    // A bucket counts its nodes in 32 bits: a longer list, of more than 96
+    // GB of nodes, takes the merge sort.
+    else if (static_cast<std::uint64_t>(count_) > std::numeric_limits<L::BucketCount>::max())
+      return false;
     if (!reserve(!fits))
       return false;
     if (fits) {
@@ -84,12 +92,7 @@ public:
     }
     BucketTables &tables = *tables_;
     tables.planSplits(start_, count_, dealAbove_);
-    std::size_t k = 0;
-    for (ListCursor at = start_; k < count_; ++k) {
-      Node *node = at.node;
-      at.advance();
-      tables.first.deal(node, tables.firstBucketOf(node));
-    }
+    dealFirst(tables);
     for (std::size_t b = 0; b < L::kBuckets; ++b)
       sortFirstTable(b, L::kDealBytes);
     return true;
@@ -99,7 +102,9 @@ private:
   // One block, laid out by SortScratch.
   bool reserve(bool dealt) {
     const SortScratch::Offsets o = SortScratch::offsetsFor(capacity_, dealt);
-    block_ = scratch_.take(o.bytes);
+    // The bucket tables start empty as zero bytes: a fresh block's pages
+    // are zero already, and those the deal never reaches take no memory.
+    block_ = scratch_.take(o.bytes, dealt);
     if (block_.at == nullptr)
       return false;
     char *at = static_cast<char *>(block_.at);
@@ -121,14 +126,45 @@ private:
     return true;
   }
 
+  // Deals the list to the first table in list order.  Each node's bucket is
+  // found kDealAhead nodes before the node is dealt, and the bucket asked
+  // for then, so that the misses on buckets overlap as those on nodes do.
+  void dealFirst(BucketTables &tables) {
+    using Held = BucketTable<L::kFirstBuckets>::Held;
+    struct Ahead {
+      Node *node;
+      Held *held;
+    };
+    Ahead ahead[kDealAhead];
+    ListCursor at = start_;
+    auto look = [&](Ahead &slot) {
+      Held &held = tables.first.held(tables.firstBucketOf(at.node));
+      held.prefetch();
+      slot = Ahead{at.node, &held};
+      at.advance();
+    };
+    const std::size_t early = count_ < kDealAhead ? count_ : kDealAhead;
+    for (std::size_t k = 0; k < early; ++k)
+      look(ahead[k]);
+    for (std::size_t k = 0; k < count_; ++k) {
+      Ahead &slot = ahead[k & (kDealAhead - 1)];
+      slot.held->deal(slot.node);
+      if (k + kDealAhead < count_)
+        look(slot);
+    }
+  }
+
   // The bucket `at` of the first table, whose entries share their first
   // `known` bytes, or the block that splits it, bucket by bucket.
   void sortFirstTable(std::size_t at, std::size_t known) {
     const std::size_t block = tables_->splitOf[at];
     const auto &table = tables_->first;
     if (block == 0) {
-      if (table.counts[at] != 0)
-        sortFirstLevel(table.buckets[at], table.counts[at], known, BucketTables::endsWithin(at));
+      // The next bucket in order is most often the next one sorted.
+      if (at + 1 < L::kFirstBuckets)
+        table.prefetchFor(at + 1);
+      if (const std::size_t count = table.count(at); count != 0)
+        sortFirstLevel(table.stripes(at), count, known, BucketTables::endsWithin(at));
       return;
     }
     const std::size_t first = blockStart(block);
@@ -156,20 +192,19 @@ private:
       return;
     }
     auto &table = tables_->second;
-    table.clearCounts();
     std::size_t last = 0;
     unwind(bucket, count, [&](Node *node) {
       last = storedBucketOf(node, known);
       table.deal(node, last);
     });
     known += L::kDealBytes;
-    if (table.counts[last] == count && !holdsEqualEntries(static_cast<unsigned>(last)) &&
+    if (table.count(last) == count && !holdsEqualEntries(static_cast<unsigned>(last)) &&
         !dealPastSharedPrefix(table, last, count, known))
       return;
     for (std::size_t b = 0; b < L::kBuckets; ++b)
-      if (table.counts[b] != 0)
-        sortSecondLevel(table.buckets[b], table.counts[b], known,
-                        holdsEqualEntries(static_cast<unsigned>(b)));
+      if (const std::size_t in = table.count(b); in != 0)
+        sortSecondLevel(table.stripes(b), in, known, holdsEqualEntries(static_cast<unsigned>(b)));
+    table.clear();
   }
 
   // Every node of a second deal went to bucket `at`: the deal learnt nothing.
@@ -183,14 +218,14 @@ private:
     Bucket turned{};
     std::size_t k = 0;
     std::optional<SharedPrefixOf> shared;
-    unwind(table.buckets[at], count, [&](Node *node) {
+    unwind(table.stripes(at), count, [&](Node *node) {
       if (!shared)
         shared.emplace(node->data(), node->size(), known);
       else
         shared->add(node->data(), node->size());
       turned.push(k++, node);
     });
-    table.clearCounts();
+    table.clear();
     if (shared->allEqual()) {
       Bucket inOrder{};
       k = 0;

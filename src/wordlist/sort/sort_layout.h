@@ -26,7 +26,9 @@ struct SortLayout {
   // Bytes past the first deal by which heavy leading pairs are split within
   // that same deal, and how many blocks of a byte each those splits take.
   static constexpr std::size_t kSplitBytes = 3;
-  static constexpr std::size_t kMostSplit = 511;
+  // A real word list takes about 200; the bucket tables' size, which the
+  // promised scratch bounds, grows with it.
+  static constexpr std::size_t kMostSplit = 400;
   // The list's first nodes that the plan of splits looks at.
   static constexpr std::size_t kSampleNodes = 65536;
   // A digit of the in-cache radix sort has between kMinDigitBits and
@@ -59,6 +61,8 @@ struct SortLayout {
   using SplitIndex = std::uint16_t;
   // An item's place among those gathered, and every count of a scatter.
   using ItemIndex = std::uint32_t;
+  // The nodes of one bucket of a deal, and a bucket's number.
+  using BucketCount = std::uint32_t;
 
   static_assert(kStripes != 0 && (kStripes & kStripeMask) == 0,
                 "a node's stripe is taken with a mask");
@@ -71,6 +75,8 @@ struct SortLayout {
                     8 <= kMaxDigitBits,
                 "a scatter's starts and ends hold every digit");
   static_assert(kMaxDigitBits <= 16 && kWideDigitBits >= 1, "a digit is a few bits");
+  static_assert(kFirstBuckets <= std::numeric_limits<BucketCount>::max(),
+                "a bucket's number fits its count's type");
   static_assert(kMostCapacity <= std::numeric_limits<ItemIndex>::max(),
                 "an item's index and every count fit 32 bits");
 };
