@@ -43,7 +43,11 @@ struct SegmentRange {
 // Tests shrink them to drive every path with a few entries.
 struct ListTuning {
   std::size_t bucketCapacity = 512 << 10; // entries sorted in the sort's scratch at once
+  std::size_t dealFrom = 128 << 10;       // lists this long are dealt unless spread thin
   std::size_t dealAgainAbove = 16 << 10;  // buckets larger are dealt again by two more bytes
+  std::size_t runAbove = 16 << 10;        // buckets dealt twice and larger: sorted in runs, merged
+  std::size_t batchBelow = 32;            // buckets this small or smaller are sorted together
+  std::size_t batchMost = 4096;           // up to this many entries at once
   std::size_t insertionLength = 24;       // stretches of the scratch sorted by insertion
   std::size_t wholeKeysFrom = 512;        // stretches split poorly: by whole keys, last digit first
   std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes

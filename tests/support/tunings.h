@@ -5,7 +5,8 @@
 #include <cstddef>
 
 // Sizes of the sort, the segments and the lanes so small that a few entries
-// reach every path; the tests choose among them.
+// reach every path; the tests choose among them.  Where dealFrom is zero, a
+// list that fits the scratch is dealt or sorted whole by how it spreads.
 namespace lexorn::testing::tunings {
 
 constexpr std::size_t kNever = ~std::size_t{0};
@@ -31,6 +32,8 @@ inline ListTuning tiny() {
   tuning.fanIn = 3;
   tuning.segments = 3;
   tuning.lanes = 2;
+  tuning.batchBelow = 2;
+  tuning.batchMost = 3;
   return tuning;
 }
 
@@ -62,6 +65,7 @@ inline ListTuning unevenSizes() {
   tuning.fanIn = 5;
   tuning.segments = 7;
   tuning.lanes = 3;
+  tuning.batchBelow = 0;
   return tuning;
 }
 
@@ -77,6 +81,10 @@ inline ListTuning manySegments() {
   tuning.fanIn = 2;
   tuning.segments = 50;
   tuning.lanes = 4;
+  tuning.batchBelow = 4;
+  tuning.batchMost = 9;
+  tuning.dealFrom = 0;
+  tuning.runAbove = 12;
   return tuning;
 }
 
@@ -107,6 +115,7 @@ inline ListTuning fewSegments() {
   tuning.fanIn = 4;
   tuning.segments = 30;
   tuning.lanes = 4;
+  tuning.dealFrom = 0;
   return tuning;
 }
 

@@ -60,78 +60,87 @@ struct Bucket {
 // The table is empty as zero bytes.
 template <std::size_t kCount> class BucketTable {
 public:
-  // A bucket's count and stripes, and its number.
-  struct Held {
+  // A bucket's count, and where its stripes are.  The count is kept in the
+  // index rather than the pool so that a deal reads one small entry before
+  // the stripes, as it would a plain array of counts.
+  struct Entry {
     L::BucketCount count;
-    L::BucketCount number;
-    Bucket stripes;
-
-    void deal(Node *node) { stripes.push(count++, node); }
-    // Asks for all of it, which a deal will soon write.
-    void prefetch() const {
-      // Probes at most 64 bytes apart reach every line of it.
-      static_assert(sizeof(Held) <= 128 + 64, "three probes reach every line");
-      const char *at = reinterpret_cast<const char *>(this);
-      prefetchForWrite(at);
-      prefetchForWrite(at + sizeof(Held) / 2);
-      prefetchForWrite(at + sizeof(Held) - 1);
-    }
+    L::BucketCount place; // in the pool, counted from one; zero for none
   };
 
   // Empties the buckets dealt to since the table was last empty.
   void clear() {
     for (L::BucketCount i = 0; i < used_; ++i)
-      placeOf_[pool_[i].number] = 0;
+      index_[numbers_[i]] = Entry{0, 0};
     used_ = 0;
   }
 
-  std::size_t count(std::size_t bucket) const {
-    const L::BucketCount place = placeOf_[bucket];
-    return place == 0 ? 0 : pool_[place - 1].count;
-  }
+  std::size_t count(std::size_t bucket) const { return index_[bucket].count; }
   // The stripes of a bucket whose count is not zero.
-  const Bucket &stripes(std::size_t bucket) const { return pool_[placeOf_[bucket] - 1].stripes; }
+  const Bucket &stripes(std::size_t bucket) const { return pool_[index_[bucket].place - 1]; }
 
-  // The count and stripes of `bucket`, given their place in the pool if they
-  // have none.
-  Held &held(std::size_t bucket) {
-    L::BucketCount &place = placeOf_[bucket];
-    if (place == 0) {
-      Held &held = pool_[used_];
-      held.count = 0;
-      held.number = static_cast<L::BucketCount>(bucket);
-      place = ++used_;
-      return held;
+  // The entry of `bucket`, given a place in the pool if it has none.
+  Entry &entry(std::size_t bucket) {
+    Entry &entry = index_[bucket];
+    if (entry.place == 0) {
+      numbers_[used_] = static_cast<L::BucketCount>(bucket);
+      entry.place = ++used_;
     }
-    return pool_[place - 1];
+    return entry;
   }
 
-  void deal(Node *node, std::size_t bucket) { held(bucket).deal(node); }
+  void deal(Node *node, Entry &entry) { pool_[entry.place - 1].push(entry.count++, node); }
+  void deal(Node *node, std::size_t bucket) { deal(node, entry(bucket)); }
   // Counts a node for `bucket` without dealing it.
-  void tally(std::size_t bucket) { ++held(bucket).count; }
+  void tally(std::size_t bucket) { ++entry(bucket).count; }
 
-  // Asks for the count and stripes of a bucket that a walk of the buckets in
-  // order will soon reach: the pool is in no order.
+  // Asks for the stripe head that the next node dealt to `entry` takes.
+  void prefetchNext(const Entry &entry) const {
+    prefetchForWrite(&pool_[entry.place - 1].heads[entry.count & L::kStripeMask]);
+  }
+  // Asks for the stripes of a bucket that a walk of the buckets in order
+  // will soon reach: the pool is in no order.
   void prefetchFor(std::size_t bucket) const {
-    if (const L::BucketCount place = placeOf_[bucket]; place != 0)
-      pool_[place - 1].prefetch();
+    if (const L::BucketCount place = index_[bucket].place; place != 0) {
+      const Bucket &stripes = pool_[place - 1];
+      prefetch(&stripes.heads[0]);
+      prefetch(&stripes.heads[L::kStripes - 1]);
+    }
+  }
+  // Asks for the last node of each stripe of `bucket`, which come back
+  // first: a bucket of a few nodes is too small for its stripes alone to
+  // overlap their misses.
+  void prefetchNodesOf(std::size_t bucket) const {
+    const Entry &entry = index_[bucket];
+    if (entry.place == 0)
+      return;
+    const Bucket &stripes = pool_[entry.place - 1];
+    const std::size_t heads = entry.count < L::kStripes ? entry.count : L::kStripes;
+    for (std::size_t i = 0; i < heads; ++i)
+      prefetchNode(stripes.heads[i], kComparedBytes);
   }
 
 private:
-  // For each bucket, zero, or its place in the pool counted from one.
-  L::BucketCount placeOf_[kCount];
+  Entry index_[kCount];
   L::BucketCount used_;
-  Held pool_[kCount];
+  // The bucket at each place, for clear().
+  L::BucketCount numbers_[kCount];
+  Bucket pool_[kCount];
 };
 
 // Hands over the `count` nodes of a bucket, stripe by stripe in turn, in the
 // reverse of the order they were dealt.  Each node's successor in its stripe
 // is asked for at once and needed kStripes nodes later.  `visit` may reuse
 // the link of the node it is given.
-template <typename Visit> void unwind(const Bucket &bucket, std::size_t count, Visit &&visit) {
+// Where `most` is given, only the first `most` of them, and the bucket stays
+// as it was where `visit` leaves the links alone.
+template <typename Visit>
+void unwind(const Bucket &bucket, std::size_t count, Visit &&visit,
+            std::size_t most = ~std::size_t{0}) {
   Node *at[L::kStripes];
   std::memcpy(at, bucket.heads, sizeof at);
-  for (std::size_t k = count; k-- > 0;) {
+  const std::size_t end = count > most ? count - most : 0;
+  for (std::size_t k = count; k-- > end;) {
     Node *&slot = at[k & L::kStripeMask];
     Node *node = slot;
     slot = node->chainNext();

@@ -2,9 +2,10 @@
 // bytes, then a radix sort of each bucket in a scratch area.  Nodes are
 // relinked, never moved; nothing is allocated per entry.
 //
-// 1. A list that fits the scratch is gathered there whole and sorted in
-//    cache (item_sort.h).
-// 2. A larger one is dealt in one walk in list order, which for a list built
+// 1. A list below 128K entries is gathered in the scratch whole and sorted
+//    in cache (item_sort.h), and so is one of up to 512K whose first
+//    entries show that a deal would spread it thin (pair_spread.h).
+// 2. Any other is dealt in one walk in list order, which for a list built
 //    by appending is memory order, to one of 65536 buckets by its first two
 //    bytes (bucket_deal.h).  Pairs that a sample of the list's first nodes
 //    shows to be heavy are split by the next bytes in the same walk, so that
@@ -13,19 +14,22 @@
 //    gives its nodes in the reverse of the order they were dealt.
 //    - A bucket whose bytes hold a zero holds equal entries: it stays in the
 //      order it came in.
-//    - A small bucket goes to the scratch and is sorted there.
-//    - A larger bucket is dealt again, by its next two bytes, which turns
-//      its order back round.  Where that puts every node in one bucket, as
+//    - A bucket of up to 16K goes to the scratch and is sorted there, and
+//      so does a larger one that its next bytes would spread thin.  Buckets
+//      of a few entries are gathered one after another and sorted together.
+//    - Any other is dealt again, by its next two bytes, which turns its
+//      order back round.  Where that puts every node in one bucket, as
 //      entries that share a long prefix do, one pass finds how far they all
-//      agree, and they are dealt by the two bytes there instead.  A part
-//      larger than the scratch is sorted there a scratch-full at a time, and
-//      the sorted runs are merged.
+//      agree, and they are dealt by the two bytes there instead.  A bucket
+//      of that deal larger than 16K is sorted 16K at a time, and the sorted
+//      runs are merged.
 // 3. Every node is handed to the sink in the final order.
 
 #include "radix_sort.h"
 
 #include "bucket_deal.h"
 #include "item_sort.h"
+#include "pair_spread.h"
 #include "platform/memory.h"
 #include "run_merge.h"
 #include "sort_scratch.h"
@@ -44,6 +48,8 @@ constexpr std::size_t kHandOverAhead = 16;
 // Nodes between finding a node's bucket and dealing it; a power of two.
 constexpr std::size_t kDealAhead = 8;
 static_assert((kDealAhead & (kDealAhead - 1)) == 0, "a place among them is taken with a mask");
+// Leading pairs whose buckets' stripes stay in cache as a list is dealt.
+constexpr std::size_t kPairsInCache = 8192;
 
 // The gathered entries, as the item sort reaches them: through the nodes.
 struct GatheredNodes {
@@ -68,13 +74,25 @@ public:
     if (capacity_ > L::kMostCapacity)
       capacity_ = L::kMostCapacity;
     dealAbove_ = tuning.dealAgainAbove < capacity_ ? tuning.dealAgainAbove : capacity_;
+    batchMost_ = tuning.batchMost < capacity_ ? tuning.batchMost : capacity_;
+    runLength_ = tuning.runAbove != 0 && tuning.runAbove < capacity_ ? tuning.runAbove : capacity_;
+    batchBelow_ = tuning.batchBelow < batchMost_ ? tuning.batchBelow : batchMost_;
   }
   RadixSort(const RadixSort &) = delete;
   RadixSort &operator=(const RadixSort &) = delete;
   ~RadixSort() { scratch_.give(block_); }
 
   bool run() {
-    const bool fits = count_ <= capacity_;
+    // A short list is sorted whole; a longer one costs less dealt, even
+    // where it would fit, unless it spreads thin.
+    PairSpread spread;
+    const bool sampled = count_ >= tuning_.dealFrom || count_ > capacity_;
+    if (sampled) {
+      std::size_t k = 0;
+      for (ListCursor at = start_; k < count_ && k < PairSpread::kSampled; at.advance(), ++k)
+        spread.add(storedBucketOf(at.node, 0));
+    }
+    const bool fits = count_ <= capacity_ && (!sampled || spread.thinFor(count_));
     if (fits)
       capacity_ = count_;
     // A bucket counts its nodes in 32 bits: a longer list, of more than 96
@@ -92,9 +110,13 @@ public:
     }
     BucketTables &tables = *tables_;
     tables.planSplits(start_, count_, dealAbove_);
-    dealFirst(tables);
+    if (spread.pairs() > kPairsInCache)
+      dealAhead(tables);
+    else
+      dealInOrder(tables);
     for (std::size_t b = 0; b < L::kBuckets; ++b)
       sortFirstTable(b, L::kDealBytes);
+    sortBatch();
     return true;
   }
 
@@ -126,21 +148,41 @@ private:
     return true;
   }
 
-  // Deals the list to the first table in list order.  Each node's bucket is
-  // found kDealAhead nodes before the node is dealt, and the bucket asked
-  // for then, so that the misses on buckets overlap as those on nodes do.
-  void dealFirst(BucketTables &tables) {
-    using Held = BucketTable<L::kFirstBuckets>::Held;
+  // Whether a bucket dealt again by its two bytes from `known` on would
+  // spread thinly over the buckets of that deal.
+  static bool spreadsThin(const Bucket &bucket, std::size_t count, std::size_t known) {
+    PairSpread spread;
+    unwind(
+        bucket, count, [&](const Node *node) { spread.add(storedBucketOf(node, known)); },
+        PairSpread::kSampled);
+    return spread.thinFor(count);
+  }
+
+  // Deals the list to the first table in list order.
+  void dealInOrder(BucketTables &tables) {
+    std::size_t k = 0;
+    for (ListCursor at = start_; k < count_; ++k) {
+      Node *node = at.node;
+      at.advance();
+      tables.first.deal(node, tables.firstBucketOf(node));
+    }
+  }
+  // The same for a list whose buckets lie beyond the cache.  Each node's
+  // bucket is found kDealAhead nodes before the node is dealt, and the
+  // bucket asked for then, so that the misses on buckets overlap as those
+  // on nodes do.
+  void dealAhead(BucketTables &tables) {
+    using Entry = BucketTable<L::kFirstBuckets>::Entry;
     struct Ahead {
       Node *node;
-      Held *held;
+      Entry *entry;
     };
     Ahead ahead[kDealAhead];
     ListCursor at = start_;
     auto look = [&](Ahead &slot) {
-      Held &held = tables.first.held(tables.firstBucketOf(at.node));
-      held.prefetch();
-      slot = Ahead{at.node, &held};
+      Entry &entry = tables.first.entry(tables.firstBucketOf(at.node));
+      tables.first.prefetchNext(entry);
+      slot = Ahead{at.node, &entry};
       at.advance();
     };
     const std::size_t early = count_ < kDealAhead ? count_ : kDealAhead;
@@ -148,7 +190,7 @@ private:
       look(ahead[k]);
     for (std::size_t k = 0; k < count_; ++k) {
       Ahead &slot = ahead[k & (kDealAhead - 1)];
-      slot.held->deal(slot.node);
+      tables.first.deal(slot.node, *slot.entry);
       if (k + kDealAhead < count_)
         look(slot);
     }
@@ -160,9 +202,13 @@ private:
     const std::size_t block = tables_->splitOf[at];
     const auto &table = tables_->first;
     if (block == 0) {
-      // The next bucket in order is most often the next one sorted.
-      if (at + 1 < L::kFirstBuckets)
-        table.prefetchFor(at + 1);
+      // The next buckets in order are most often the next ones sorted: the
+      // entry of the one after next is asked for, and the first nodes of
+      // the next, whose entry came with the last bucket.
+      if (at + 2 < L::kFirstBuckets) {
+        table.prefetchFor(at + 2);
+        table.prefetchNodesOf(at + 1);
+      }
       if (const std::size_t count = table.count(at); count != 0)
         sortFirstLevel(table.stripes(at), count, known, BucketTables::endsWithin(at));
       return;
@@ -177,6 +223,7 @@ private:
   // end within them.
   void sortFirstLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
+      sortBatch();
       // Turned round through a bucket of its own, then handed over.
       Bucket reversed{};
       std::size_t k = 0;
@@ -184,11 +231,9 @@ private:
       unwind(reversed, count, [&](Node *node) { out_.put(node); });
       return;
     }
-    if (count <= dealAbove_) {
-      std::size_t k = count;
-      unwind(bucket, count,
-             [&](Node *node) { gather(static_cast<L::ItemIndex>(--k), node, known); });
-      sortAndHandOver(count, known);
+    if (count <= dealAbove_ || (count <= capacity_ && spreadsThin(bucket, count, known))) {
+      // Buckets of the first table share no byte that a batch can skip.
+      gatherBucket(bucket, count, known, 0, true);
       return;
     }
     auto &table = tables_->second;
@@ -205,6 +250,8 @@ private:
       if (const std::size_t in = table.count(b); in != 0)
         sortSecondLevel(table.stripes(b), in, known, holdsEqualEntries(static_cast<unsigned>(b)));
     table.clear();
+    // The next bucket shares less with these.
+    sortBatch();
   }
 
   // Every node of a second deal went to bucket `at`: the deal learnt nothing.
@@ -227,6 +274,7 @@ private:
     });
     table.clear();
     if (shared->allEqual()) {
+      sortBatch();
       Bucket inOrder{};
       k = 0;
       unwind(turned, count, [&](Node *node) { inOrder.push(k++, node); });
@@ -243,22 +291,25 @@ private:
   // bytes, its nodes coming back in list order.
   void sortSecondLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
+      sortBatch();
       unwind(bucket, count, [&](Node *node) { out_.put(node); });
       return;
     }
-    if (count <= capacity_) {
-      L::ItemIndex k = 0;
-      unwind(bucket, count, [&](Node *node) { gather(k++, node, known); });
-      sortAndHandOver(count, known);
+    if (count <= runLength_) {
+      // The buckets of one second deal share all but their last two bytes.
+      gatherBucket(bucket, count, known, known - L::kDealBytes, false);
       return;
     }
-    // Larger than the scratch: sorted a scratch-full at a time into runs,
-    // which the tree of losers then merges.
+    sortBatch();
+    // Sorted runLength_ entries at a time into runs, which the tree of
+    // losers then merges: the few such buckets of a large list would
+    // otherwise make the part of the scratch that a sort touches several
+    // times larger for a gain in time of well under one per cent.
     RunMerge runs(tuning_, NodeSink(out_));
     L::ItemIndex k = 0;
     unwind(bucket, count, [&](Node *node) {
       gather(k++, node, known);
-      if (k == capacity_) {
+      if (k == runLength_) {
         runs.add(sortIntoRun(k, known));
         k = 0;
       }
@@ -284,6 +335,43 @@ private:
 
   void sortAndHandOver(std::size_t count, std::size_t offset) { sortGathered(count, offset, out_); }
 
+  // Gathers a bucket of `count` nodes whose entries share their first
+  // `known` bytes, its nodes coming back last first where `reversed`.  A
+  // small bucket joins the small ones gathered before it, to be sorted with
+  // them from `shared` on, where all of them agree: a sort of its own would
+  // cost more than its few nodes.  A larger one is sorted alone.
+  void gatherBucket(const Bucket &bucket, std::size_t count, std::size_t known, std::size_t shared,
+                    bool reversed) {
+    const bool small = count <= batchBelow_;
+    if (batched_ != 0 && (!small || batchShared_ != shared || batched_ + count > batchMost_))
+      sortBatch();
+    const std::size_t offset = small ? shared : known;
+    const std::size_t base = batched_;
+    if (reversed) {
+      std::size_t k = base + count;
+      unwind(bucket, count,
+             [&](Node *node) { gather(static_cast<L::ItemIndex>(--k), node, offset); });
+    } else {
+      std::size_t k = base;
+      unwind(bucket, count,
+             [&](Node *node) { gather(static_cast<L::ItemIndex>(k++), node, offset); });
+    }
+    if (!small) {
+      sortAndHandOver(count, known);
+      return;
+    }
+    batched_ += count;
+    batchShared_ = shared;
+  }
+
+  // Sorts and hands over the small buckets gathered so far.
+  void sortBatch() {
+    if (batched_ == 0)
+      return;
+    sortAndHandOver(batched_, batchShared_);
+    batched_ = 0;
+  }
+
   // The same nodes linked into a null-terminated run instead.
   Node *sortIntoRun(std::size_t count, std::size_t offset) {
     SortedChain run;
@@ -303,6 +391,11 @@ private:
   Sink &out_;
   std::size_t capacity_;
   std::size_t dealAbove_;
+  std::size_t runLength_;  // buckets dealt twice and larger are sorted in runs so long
+  std::size_t batchBelow_; // buckets this small are sorted together
+  std::size_t batchMost_;  // entries sorted together so at most
+  std::size_t batched_ = 0;
+  std::size_t batchShared_ = 0; // the bytes the batch's entries agree on
   KeptScratch::Block block_{nullptr, 0};
   BucketTables *tables_ = nullptr;
   Node **nodes_ = nullptr;

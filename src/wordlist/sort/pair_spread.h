@@ -1,0 +1,57 @@
+#pragma once
+
+// How thinly a list, or a bucket, would spread over the 65,536 buckets of a
+// deal, judged from the pairs of bytes of its first few entries.  A deal
+// pays off where its buckets fill: each is then sorted in cache with its
+// nodes' misses overlapped.  Spread thin, a deal reads every node a second
+// time, out of order, a bucket of a few nodes at a time, and sorting the
+// whole in the scratch costs less.
+
+#include "sort_layout.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lexorn {
+
+class PairSpread {
+public:
+  // Entries looked at, at most.
+  static constexpr std::size_t kSampled = 4096;
+  // A deal pays off where it fills buckets with this many nodes on average.
+  static constexpr std::size_t kDenseNodes = 40;
+
+  void add(unsigned pair) {
+    std::uint64_t &word = seen_[pair / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (pair % 64);
+    distinct_ += (word & bit) == 0;
+    word |= bit;
+    ++sampled_;
+  }
+
+  // The pairs there are, as the sample shows them.  A sample in which most
+  // pairs repeat has seen nearly all of them; otherwise their number is
+  // estimated from how often two sampled entries met, as the odds of a
+  // shared birthday give it: n pairs met about s * s / 2n times.
+  std::uint64_t pairs() const {
+    const std::uint64_t repeats = sampled_ - distinct_;
+    if (repeats == 0)
+      return std::uint64_t{sampled_} * sampled_;
+    return 2 * repeats >= sampled_ ? distinct_ : std::uint64_t{sampled_} * sampled_ / (2 * repeats);
+  }
+
+  // Whether `count` entries spread as the sample does fill fewer than
+  // kDenseNodes a bucket.  Entries that all begin with one pair are taken
+  // as thin too: a deal learns nothing from them, where the sort in the
+  // scratch finds at once the bits in which they differ.
+  bool thinFor(std::size_t count) const {
+    return distinct_ <= 1 || std::uint64_t{count} < kDenseNodes * pairs();
+  }
+
+private:
+  std::uint64_t seen_[(std::size_t{1} << (8 * L::kDealBytes)) / 64] = {};
+  std::size_t sampled_ = 0;
+  std::size_t distinct_ = 0;
+};
+
+} // namespace lexorn
