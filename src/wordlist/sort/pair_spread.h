@@ -41,12 +41,8 @@ public:
   }
 
   // Whether `count` entries spread as the sample does fill fewer than
-  // kDenseNodes a bucket.  Entries that all begin with one pair are taken
-  // as thin too: a deal learns nothing from them, where the sort in the
-  // scratch finds at once the bits in which they differ.
-  bool thinFor(std::size_t count) const {
-    return distinct_ <= 1 || std::uint64_t{count} < kDenseNodes * pairs();
-  }
+  // kDenseNodes a bucket.
+  bool thinFor(std::size_t count) const { return std::uint64_t{count} < kDenseNodes * pairs(); }
 
 private:
   std::uint64_t seen_[(std::size_t{1} << (8 * L::kDealBytes)) / 64] = {};

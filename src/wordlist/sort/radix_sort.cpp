@@ -84,15 +84,27 @@ public:
 
   bool run() {
     // A short list is sorted whole; a longer one costs less dealt, even
-    // where it would fit, unless it spreads thin.
+    // where it would fit, unless it spreads thin, or its first entries all
+    // share the bytes that the first deal reads: a deal would learn nothing
+    // from them, where the sort in the scratch finds at once the bits in
+    // which they differ.
     PairSpread spread;
     const bool sampled = count_ >= tuning_.dealFrom || count_ > capacity_;
+    bool alike = false;
     if (sampled) {
+      constexpr std::size_t kFirstDealBytes = L::kDealBytes + L::kSplitBytes;
+      auto prefix = [](const Node *node) {
+        return node->size() < kFirstDealBytes ? node->size() : kFirstDealBytes;
+      };
+      SharedPrefixOf shared(start_.node->data(), prefix(start_.node), 0);
       std::size_t k = 0;
-      for (ListCursor at = start_; k < count_ && k < PairSpread::kSampled; at.advance(), ++k)
+      for (ListCursor at = start_; k < count_ && k < PairSpread::kSampled; at.advance(), ++k) {
         spread.add(storedBucketOf(at.node, 0));
+        shared.add(at.node->data(), prefix(at.node));
+      }
+      alike = shared.length() == kFirstDealBytes;
     }
-    const bool fits = count_ <= capacity_ && (!sampled || spread.thinFor(count_));
+    const bool fits = count_ <= capacity_ && (!sampled || alike || spread.thinFor(count_));
     if (fits)
       capacity_ = count_;
     // A bucket counts its nodes in 32 bits: a longer list, of more than 96
