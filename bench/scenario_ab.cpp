@@ -73,7 +73,7 @@ bool scenarioAB(const Settings &settings, const std::string &input, bool perLett
   printRow("total", lexorn.total, gnu.total, textbook.total);
   std::printf("  %-22s %10.0f %10.0f %10.0f\n", "peak memory, MiB", lexorn.peakMiB, gnu.peakMiB,
               textbook.peakMiB);
-  std::printf("  %-22s %10.2f %10.2f %10.2f\n", "peak / input size", lexorn.peakMiB / inputMiB,
+  std::printf("  %-22s %10.3f %10.3f %10.3f\n", "peak / input size", lexorn.peakMiB / inputMiB,
               gnu.peakMiB / inputMiB, textbook.peakMiB / inputMiB);
   std::printf(
       "  speed-up of lexorn: %.2fx against GNU sort + awk, %.2fx against the textbook build\n",
