@@ -8,9 +8,11 @@
 // whole in the scratch costs less.
 
 #include "sort_layout.h"
+#include "static_scratch.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lexorn {
 
@@ -21,8 +23,14 @@ public:
   // A deal pays off where it fills buckets with this many nodes on average.
   static constexpr std::size_t kDenseNodes = 40;
 
+  PairSpread() = default;
+  PairSpread(const PairSpread &) = delete;
+  PairSpread &operator=(const PairSpread &) = delete;
+  // Leaves the bits zero for the next sample.
+  ~PairSpread() { std::memset(seen_.bits, 0, sizeof seen_.bits); }
+
   void add(unsigned pair) {
-    std::uint64_t &word = seen_[pair / 64];
+    std::uint64_t &word = seen_.bits[pair / 64];
     const std::uint64_t bit = std::uint64_t{1} << (pair % 64);
     distinct_ += (word & bit) == 0;
     word |= bit;
@@ -45,7 +53,18 @@ public:
   bool thinFor(std::size_t count) const { return std::uint64_t{count} < kDenseNodes * pairs(); }
 
 private:
-  std::uint64_t seen_[(std::size_t{1} << (8 * L::kDealBytes)) / 64] = {};
+  // The pairs met, one bit each: 8 KiB, too much for the stack of a host's
+  // thread, so static, and zero between samples (static_scratch.h).
+  struct Seen {
+    std::uint64_t bits[(std::size_t{1} << (8 * L::kDealBytes)) / 64];
+  };
+  static Seen &seen() {
+    static Seen bits{};
+    return bits;
+  }
+
+  const StaticScratchClaim<Seen> claim_;
+  Seen &seen_ = seen();
   std::size_t sampled_ = 0;
   std::size_t distinct_ = 0;
 };
