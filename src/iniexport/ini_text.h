@@ -69,6 +69,10 @@ public:
     closeText();
   }
 
+  // The key, '=' and the quote, as text.
+  const char *text() const { return text_; }
+  std::size_t size() const { return length_ + 2; }
+
   // Puts the key, '=' and the quote, in two stores that may overlap and that
   // never reach past what they put.
   char *put(char *out) const {
@@ -86,7 +90,9 @@ public:
   }
 
 private:
-  static constexpr std::size_t kMostDigits = 10;
+  // Keys written fit a Key; a file read back may count on to any 64-bit
+  // number.
+  static constexpr std::size_t kMostDigits = 20;
 
   void closeText() {
     text_[length_] = '=';

@@ -10,6 +10,7 @@
 
 #include "ini_word_file_reader.h"
 
+#include "ini_text.h"
 #include "machine/byte_search.h"
 #include "platform/input_file.h"
 #include "platform/memory.h"
@@ -22,29 +23,8 @@ namespace lexorn {
 namespace {
 
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
-constexpr char kHeader[] = "[word]";
-
-// The next key, "N=\"", kept as digits and counted up in place.
-class NextKey {
-public:
-  NextKey() { std::memcpy(text_ + kRoom - 3, "0=\"", 3); }
-  const char *text() const { return text_ + start_; }
-  std::size_t size() const { return kRoom - start_; }
-  void advance() {
-    std::size_t at = kRoom - 3;
-    while (at >= start_ && text_[at] == '9')
-      text_[at--] = '0';
-    if (at < start_)
-      text_[start_ = at] = '1';
-    else
-      ++text_[at];
-  }
-
-private:
-  static constexpr std::size_t kRoom = 24;
-  char text_[kRoom] = {};
-  std::size_t start_ = kRoom - 3;
-};
+// The header line without its CR LF, which the line split has taken off.
+constexpr std::size_t kHeaderLineBytes = ini::kHeaderBytes - 2;
 
 // Bytes in memory of the library's allocator that grow by doubling and keep
 // what they hold.
@@ -146,7 +126,7 @@ private:
 
   void takeLine(const char *line, std::size_t size) {
     if (++lineNumber_ == 1) {
-      if (size != sizeof kHeader - 1 || std::memcmp(line, kHeader, size) != 0)
+      if (size != kHeaderLineBytes || std::memcmp(line, ini::kHeader, size) != 0)
         failure_ = malformed(1, "the first line is not [word]");
       return;
     }
@@ -154,7 +134,7 @@ private:
       if (open_ && !finishEntry())
         return;
       startEntry(line + key_.size(), size - key_.size());
-      key_.advance();
+      key_.next();
     } else if (looksLikeAKey(line, size)) {
       failure_ = malformed(lineNumber_, "a key out of order");
     } else if (open_) {
@@ -226,7 +206,7 @@ private:
   WordList &list_;
   GrowingBytes buffer_; // the block read, behind the line the last one cut
   std::size_t lineNumber_ = 0;
-  NextKey key_;
+  ini::DecimalKey key_; // the next key
   bool open_ = false;
   bool owned_ = false; // the open entry's text is in joined_
   std::size_t lastLine_ = 0;
