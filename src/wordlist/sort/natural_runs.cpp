@@ -9,16 +9,18 @@ namespace {
 // Runs merged at most: one pass of the loser tree at its default fan-in.
 constexpr std::size_t kMostRuns = 64;
 
-// Where the run that starts at `at` ends, its length, and whether it is in
-// reverse order; either may hold equal neighbours.
+// The run that starts at `at`: its length, and whether it is in reverse
+// order; either may hold equal neighbours.  Leaves `at` at the next run.
 struct Run {
   std::size_t length;
   bool reversed;
 };
 
-Run runFrom(ListCursor at, std::size_t left) {
-  if (left == 1)
+Run runFrom(ListCursor &at, std::size_t left) {
+  if (left == 1) {
+    at.advance();
     return Run{1, false};
+  }
   Node *next = at.after();
   const bool reversed = compareEntries(at.node, next) > 0;
   std::size_t length = 2;
@@ -28,6 +30,7 @@ Run runFrom(ListCursor at, std::size_t left) {
     if (reversed ? order < 0 : order > 0)
       break;
   }
+  at.advance();
   return Run{length, reversed};
 }
 
@@ -43,8 +46,6 @@ bool mergeNaturalRuns(ListCursor front, std::size_t count, const ListTuning &tun
     if (runCount == kMostRuns)
       return false;
     runs[runCount] = runFrom(at, left);
-    for (std::size_t k = 0; k < runs[runCount].length; ++k)
-      at.advance();
     left -= runs[runCount].length;
   }
 
