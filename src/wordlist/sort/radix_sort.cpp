@@ -84,27 +84,10 @@ public:
 
   bool run() {
     // A short list is sorted whole; a longer one costs less dealt, even
-    // where it would fit, unless it spreads thin, or its first entries all
-    // share the bytes that the first deal reads: a deal would learn nothing
-    // from them, where the sort in the scratch finds at once the bits in
-    // which they differ.
-    PairSpread spread;
+    // where it would fit, unless its first entries show otherwise.
     const bool sampled = count_ >= tuning_.dealFrom || count_ > capacity_;
-    bool alike = false;
-    if (sampled) {
-      constexpr std::size_t kFirstDealBytes = L::kDealBytes + L::kSplitBytes;
-      auto prefix = [](const Node *node) {
-        return node->size() < kFirstDealBytes ? node->size() : kFirstDealBytes;
-      };
-      SharedPrefixOf shared(start_.node->data(), prefix(start_.node), 0);
-      std::size_t k = 0;
-      for (ListCursor at = start_; k < count_ && k < PairSpread::kSampled; at.advance(), ++k) {
-        spread.add(storedBucketOf(at.node, 0));
-        shared.add(at.node->data(), prefix(at.node));
-      }
-      alike = shared.length() == kFirstDealBytes;
-    }
-    const bool fits = count_ <= capacity_ && (!sampled || alike || spread.thinFor(count_));
+    const ListSample sample = sampled ? sampleList() : ListSample{true, 0};
+    const bool fits = count_ <= capacity_ && sample.wholeIsBetter;
     if (fits)
       capacity_ = count_;
     // A bucket counts its nodes in 32 bits: a longer list, of more than 96
@@ -122,7 +105,7 @@ public:
     }
     BucketTables &tables = *tables_;
     tables.planSplits(start_, count_, dealAbove_);
-    if (spread.pairs() > kPairsInCache)
+    if (sample.pairs > kPairsInCache)
       dealAhead(tables);
     else
       dealInOrder(tables);
@@ -158,6 +141,31 @@ private:
                             tuning_.keyReloads};
     items_.emplace(arrays, tuning, entries_);
     return true;
+  }
+
+  struct ListSample {
+    bool wholeIsBetter;  // than a deal, where the list fits the scratch
+    std::uint64_t pairs; // leading pairs the list holds, as estimated
+  };
+  // What the list's first entries show: whether it spreads thin over a
+  // deal's buckets, or they all share the bytes that the first deal reads.
+  // Either way a deal would learn little from it, where the sort in the
+  // scratch finds at once the bits in which its entries differ.  The
+  // sample is over when this returns, before any bucket takes one.
+  ListSample sampleList() const {
+    constexpr std::size_t kFirstDealBytes = L::kDealBytes + L::kSplitBytes;
+    auto prefix = [](const Node *node) {
+      return node->size() < kFirstDealBytes ? node->size() : kFirstDealBytes;
+    };
+    PairSpread spread;
+    SharedPrefixOf shared(start_.node->data(), prefix(start_.node), 0);
+    std::size_t k = 0;
+    for (ListCursor at = start_; k < count_ && k < PairSpread::kSampled; at.advance(), ++k) {
+      spread.add(storedBucketOf(at.node, 0));
+      shared.add(at.node->data(), prefix(at.node));
+    }
+    const bool alike = shared.length() == kFirstDealBytes;
+    return ListSample{alike || spread.thinFor(count_), spread.pairs()};
   }
 
   // Whether a bucket dealt again by its two bytes from `known` on would
