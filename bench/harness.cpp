@@ -149,8 +149,8 @@ bool runTimingHost(const std::string &host, const std::string &input, const std:
   while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
     char kind[16] = {};
     double t[kHostSteps] = {};
-    if (std::sscanf(line, "%15s %lf %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3], &t[4]) !=
-        1 + kHostSteps)
+    if (std::sscanf(line, "%15s %lf %lf %lf %lf %lf %lf", kind, &t[0], &t[1], &t[2], &t[3], &t[4],
+                    &t[5]) != 1 + kHostSteps)
       continue;
     if (std::string(kind) == "lexorn") {
       for (int step = 0; step < kHostSteps; ++step)

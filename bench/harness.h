@@ -161,8 +161,9 @@ std::string freshDir(const std::string &path);
 
 void printRow(const char *name, double lexorn, double gnu, double textbook);
 
-// The steps the timing host times: scenario A's four, then a.ini to z.ini.
-constexpr int kHostSteps = 5;
+// The figures the timing host gives: the seconds of scenario A's four steps
+// and of a.ini to z.ini, then the processor seconds of the write.
+constexpr int kHostSteps = 6;
 
 using HostSteps = std::vector<double>[kHostSteps];
 

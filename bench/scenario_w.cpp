@@ -78,9 +78,9 @@ bool scenarioW(const Settings &settings, const std::string &input) {
   std::printf("\nScenario W: scenarios A and B in each build, median of %d rounds in which the "
               "builds take turns, seconds\n",
               settings.runs);
-  std::printf("  %-20s %7s %7s %7s %7s %7s %7s %7s %9s %9s\n", "build", "load", "sort", "unique",
-              "write", "A", "a..z", "B", "textbook", "32 vs 64");
-  // Per row: the five steps, then A and B.
+  std::printf("  %-20s %7s %7s %7s %7s %7s %7s %7s %7s %9s %9s\n", "build", "load", "sort",
+              "unique", "write", "w. CPU", "A", "a..z", "B", "textbook", "32 vs 64");
+  // Per row: the host's figures, then A and B.
   std::vector<std::array<double, kHostSteps + 2>> m(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (int step = 0; step < kHostSteps; ++step)
@@ -88,9 +88,9 @@ bool scenarioW(const Settings &settings, const std::string &input) {
     m[i][kHostSteps] = m[i][0] + m[i][1] + m[i][2] + m[i][3];
     m[i][kHostSteps + 1] = m[i][kHostSteps] + m[i][4];
     const double *t = rows[i].textbook;
-    std::printf("  %-20s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %9.3f", rows[i].name.c_str(),
-                m[i][0], m[i][1], m[i][2], m[i][3], m[i][kHostSteps], m[i][4], m[i][kHostSteps + 1],
-                t[0] + t[1] + t[2] + t[3]);
+    std::printf("  %-20s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %9.3f",
+                rows[i].name.c_str(), m[i][0], m[i][1], m[i][2], m[i][3], m[i][5], m[i][kHostSteps],
+                m[i][4], m[i][kHostSteps + 1], t[0] + t[1] + t[2] + t[3]);
     // A 32-bit build follows the 64-bit build it is compared with.
     if (rows[i].builtOn < 0 && i % 2 == 1)
       std::printf("  sort %.2fx", m[i][1] / m[i - 1][1]);
@@ -100,17 +100,17 @@ bool scenarioW(const Settings &settings, const std::string &input) {
   for (const Row &row : rows)
     anyBaseline = anyBaseline || row.builtOn >= 0;
   if (anyBaseline) {
-    std::printf("\n  against the baseline    %8s %8s %8s %8s %8s\n", "sort", "unique", "write", "A",
-                "B");
+    std::printf("\n  against the baseline    %8s %8s %8s %8s %8s %8s\n", "sort", "unique", "write",
+                "w. CPU", "A", "B");
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].builtOn < 0)
         continue;
       const auto &now = m[static_cast<std::size_t>(rows[i].builtOn)];
       const auto &then = m[i];
-      std::printf("  %-22s %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx\n",
+      std::printf("  %-22s %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx %7.2fx\n",
                   rows[static_cast<std::size_t>(rows[i].builtOn)].name.c_str(), now[1] / then[1],
-                  now[2] / then[2], now[3] / then[3], now[kHostSteps] / then[kHostSteps],
-                  now[kHostSteps + 1] / then[kHostSteps + 1]);
+                  now[2] / then[2], now[3] / then[3], now[5] / then[5],
+                  now[kHostSteps] / then[kHostSteps], now[kHostSteps + 1] / then[kHostSteps + 1]);
     }
   }
   std::printf("  output: %s\n", ok ? "byte-identical across every build" : "DIFFERS");

@@ -9,8 +9,10 @@
 //
 // Prints one line per build: its name, then the median seconds of RUNS runs
 // (TEXTBOOK_RUNS for the textbook build, RUNS by default; none with 0) for
-// each step; writes OUTDIR/lexorn.ini and OUTDIR/textbook.ini, and the
-// files of one letter each, OUTDIR/lexorn-a.ini to OUTDIR/textbook-z.ini.
+// each step, and last the processor seconds of the write (the step's time
+// without what it waits for, such as the disk in its syncs); writes OUTDIR/lexorn.ini and
+// OUTDIR/textbook.ini, and the files of one letter each, OUTDIR/lexorn-a.ini to
+// OUTDIR/textbook-z.ini.
 //
 //   lexorn_timing_host --sort LIBRARY WORDFILE RUNS
 //
@@ -33,10 +35,10 @@
 //
 //   lexorn_timing_host --steps-pair LIBRARY OTHER WORDFILE OUTDIR RUNS
 //
-// Scenario A's steps (load, sort, unique, write, a.ini to z.ini) in two
-// builds of the library loaded side by side, their runs alternating; prints
-// "steps" and the medians of each step for the first build, then for the
-// other.
+// Scenario A's steps (load, sort, unique, write, a.ini to z.ini, and the
+// write's processor seconds) in two builds of the library loaded side by
+// side, their runs alternating; prints "steps" and the medians of each for
+// the first build, then for the other.
 //
 //   lexorn_timing_host --resort LIBRARY WORDFILE MOREFILE RUNS
 //
@@ -52,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -108,8 +111,27 @@ double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The processor seconds this process has spent, in its own code and in the
+// system's on its behalf.  Not std::clock(): Windows' C runtime counts wall
+// time there.
+double processorSeconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, system, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &system, &user))
+    return 0;
+  auto ticks = [](const FILETIME &t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(system) + ticks(user)) * 100e-9;
+#else
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#endif
+}
+
 struct Steps {
-  std::vector<double> load, sort, unique, write, letters;
+  std::vector<double> load, sort, unique, write, letters, writeProcessor;
 };
 
 template <typename List>
@@ -128,7 +150,9 @@ bool runOnce(List &list, const char *words, const std::string &out, const char *
   end = seconds();
   steps.unique.push_back(end - start);
   start = end;
+  const double processorStart = processorSeconds();
   ok = list.makeLexorn((out + "/" + name + ".ini").c_str(), "") > 0 && ok;
+  steps.writeProcessor.push_back(processorSeconds() - processorStart);
   end = seconds();
   steps.write.push_back(end - start);
   start = end;
@@ -169,9 +193,16 @@ double trimmedMean(std::vector<double> values) {
   return sum / static_cast<double>(values.size() - 2 * cut);
 }
 
+void printSteps(const Steps &steps) {
+  std::printf(" %.4f %.4f %.4f %.4f %.4f %.4f", median(steps.load), median(steps.sort),
+              median(steps.unique), median(steps.write), median(steps.letters),
+              median(steps.writeProcessor));
+}
+
 void print(const char *name, const Steps &steps) {
-  std::printf("%s %.4f %.4f %.4f %.4f %.4f\n", name, median(steps.load), median(steps.sort),
-              median(steps.unique), median(steps.write), median(steps.letters));
+  std::printf("%s", name);
+  printSteps(steps);
+  std::printf("\n");
 }
 
 // The seconds that `step` takes.
@@ -307,8 +338,7 @@ bool timeStepsPair(const Loaded &a, const Loaded &b, const char *words, const st
     return false;
   std::printf("steps");
   for (const Steps &s : steps)
-    std::printf(" %.4f %.4f %.4f %.4f %.4f", median(s.load), median(s.sort), median(s.unique),
-                median(s.write), median(s.letters));
+    printSteps(s);
   std::printf("\n");
   return true;
 }
