@@ -128,26 +128,41 @@ private:
   Bucket pool_[kCount];
 };
 
-// Hands over the `count` nodes of a bucket, stripe by stripe in turn, in the
-// reverse of the order they were dealt.  Each node's successor in its stripe
-// is asked for at once and needed kStripes nodes later.  `visit` may reuse
-// the link of the node it is given.
-// Where `most` is given, only the first `most` of them, and the bucket stays
-// as it was where `visit` leaves the links alone.
+// The k-th node of a bucket whose stripes' next heads are `at`, where the
+// nodes from k + 1 on are taken: the head of its stripe, replaced by its
+// successor there, which is asked for at once and needed kStripes nodes
+// later.  The link is read before the node is given, so the taker may reuse
+// it.
+inline Node *takeFromStripe(Node **at, std::size_t k) {
+  Node *&slot = at[k & L::kStripeMask];
+  Node *node = slot;
+  slot = node->chainNext();
+  if (k >= L::kStripes)
+    prefetchNode(slot, kComparedBytes);
+  return node;
+}
+
+// Gives `visit` the `count` nodes of a bucket, stripe by stripe in turn, in
+// the reverse of the order they were dealt.  Where `most` is given, only the
+// first `most` of them, and the bucket stays as it was where `visit` leaves
+// the links alone.
 template <typename Visit>
 void unwind(const Bucket &bucket, std::size_t count, Visit &&visit,
             std::size_t most = ~std::size_t{0}) {
   Node *at[L::kStripes];
   std::memcpy(at, bucket.heads, sizeof at);
   const std::size_t end = count > most ? count - most : 0;
-  for (std::size_t k = count; k-- > end;) {
-    Node *&slot = at[k & L::kStripeMask];
-    Node *node = slot;
-    slot = node->chainNext();
-    if (k >= L::kStripes)
-      prefetchNode(slot, kComparedBytes);
-    visit(node);
-  }
+  for (std::size_t k = count; k-- > end;)
+    visit(takeFromStripe(at, k));
+}
+
+// Hands a bucket's nodes to `sink` in unwind()'s order in one putAll(),
+// which keeps the sink's state in registers from node to node, where a put()
+// a node loads and stores it every time.
+template <typename Sink> void handOver(const Bucket &bucket, std::size_t count, Sink &sink) {
+  Node *at[L::kStripes];
+  std::memcpy(at, bucket.heads, sizeof at);
+  sink.putAll(count, [&at, count](std::size_t i) { return takeFromStripe(at, count - 1 - i); });
 }
 
 // The first bucket of split block number `block`, counted from one.

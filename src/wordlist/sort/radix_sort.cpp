@@ -248,7 +248,7 @@ private:
       Bucket reversed{};
       std::size_t k = 0;
       unwind(bucket, count, [&](Node *node) { reversed.push(k++, node); });
-      unwind(reversed, count, [&](Node *node) { out_.put(node); });
+      handOver(reversed, count, out_);
       return;
     }
     if (count <= dealAbove_ || (count <= capacity_ && spreadsThin(bucket, count, known))) {
@@ -298,7 +298,7 @@ private:
       Bucket inOrder{};
       k = 0;
       unwind(turned, count, [&](Node *node) { inOrder.push(k++, node); });
-      unwind(inOrder, count, [&](Node *node) { out_.put(node); });
+      handOver(inOrder, count, out_);
       return false;
     }
     const std::size_t common = shared->length();
@@ -312,7 +312,7 @@ private:
   void sortSecondLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       sortBatch();
-      unwind(bucket, count, [&](Node *node) { out_.put(node); });
+      handOver(bucket, count, out_);
       return;
     }
     if (count <= runLength_) {
