@@ -14,10 +14,11 @@ namespace lexorn {
 
 namespace {
 
-// Hands over a list already in order, or in reverse order, in one walk, and
-// says so; false, with nothing handed over, for any other list.  Equal
-// entries keep their order either way.
-bool handOverInOrder(ListCursor front, Node *back, SortedOrder &out) {
+// Hands over a list of `count` entries already in order, or in reverse
+// order, in one walk, and says so; false, with nothing handed over, for any
+// other list.  Equal entries keep their order either way.  The nodes go in
+// one putAll(), which keeps the sorted order's state in registers.
+bool handOverInOrder(ListCursor front, Node *back, std::size_t count, SortedOrder &out) {
   bool ascending = true;
   bool descending = true;
   for (ListCursor at = front; at.node != back && (ascending || descending); at.advance()) {
@@ -26,30 +27,35 @@ bool handOverInOrder(ListCursor front, Node *back, SortedOrder &out) {
     descending = descending && order >= 0;
   }
   if (ascending) {
-    for (ListCursor at = front; at.node != nullptr;) {
+    ListCursor at = front;
+    out.putAll(count, [&at](std::size_t) {
       Node *node = at.node;
       at.advance();
-      out.put(node);
-    }
+      return node;
+    });
     return true;
   }
   if (!descending)
     return false;
   // From the back, each run of equal entries walked forward.
-  for (ListCursor at{back, nullptr}; at.node != nullptr;) {
-    ListCursor past = at;
-    past.advance();
-    std::size_t run = 1;
-    for (; past.node != nullptr && sameEntry(past.node, at.node); past.advance())
-      ++run;
-    ListCursor forward{past.before, past.node};
-    for (std::size_t k = 0; k < run; ++k) {
-      Node *node = forward.node;
-      forward.advance();
-      out.put(node);
+  ListCursor at{back, nullptr};
+  ListCursor forward{nullptr, nullptr};
+  std::size_t left = 0;
+  out.putAll(count, [&](std::size_t) {
+    if (left == 0) {
+      ListCursor past = at;
+      past.advance();
+      left = 1;
+      for (; past.node != nullptr && sameEntry(past.node, at.node); past.advance())
+        ++left;
+      forward = ListCursor{past.before, past.node};
+      at = past;
     }
-    at = past;
-  }
+    Node *node = forward.node;
+    forward.advance();
+    --left;
+    return node;
+  });
   return true;
 }
 
@@ -80,7 +86,8 @@ void WordList::sort() {
   // either way.  A list of a few runs in order or in reverse is merged.
   SortedOrder out(*this);
   if (sortedCount_ != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
-      (!handOverInOrder(start(), tail_, out) && !mergeNaturalRuns(start(), count_, tuning_, out)))
+      (!handOverInOrder(start(), tail_, count_, out) &&
+       !mergeNaturalRuns(start(), count_, tuning_, out)))
     sortNodes(start(), count_, tuning_, keptScratch_, out);
   out.finish();
 }
