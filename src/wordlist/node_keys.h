@@ -183,13 +183,15 @@ inline bool sameEntry(const Node *a, const Node *b) {
   return std::memcmp(a->data(), b->data(), size) == 0;
 }
 
-// Three-way byte order of two entries.
+// Three-way byte order of two entries.  Equal keys are equal first eight
+// bytes, or equal entries of fewer: no entry holds a NUL, so the padding of
+// one shorter than eight bytes could not match a longer entry's bytes.
 inline int compareEntries(const Node *a, const Node *b) {
   const std::uint64_t aKey = leadingKey(a);
   const std::uint64_t bKey = leadingKey(b);
   if (aKey != bKey)
     return aKey < bKey ? -1 : 1;
-  return differenceFrom(a->data(), a->size(), b->data(), b->size(), 0).order;
+  return differenceFrom(a->data(), a->size(), b->data(), b->size(), Node::kKeyBytes).order;
 }
 
 } // namespace lexorn
