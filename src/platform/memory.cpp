@@ -42,4 +42,16 @@ void *allocateLargeBlock(std::size_t size) noexcept {
 
 void freeLargeBlock(void *block) noexcept { std::free(block); }
 
+void *allocateCallBlock(std::size_t size) noexcept {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  // glibc maps a block above its threshold, which rises to the size of each
+  // mapped block freed, but no higher than this.
+  constexpr std::size_t kMappedAbove =
+      sizeof(void *) == 4 ? std::size_t{512} << 10 : std::size_t{32} << 20;
+  if (size > kMappedAbove)
+    return allocateLargeBlock((size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes);
+#endif
+  return allocateBytes(size);
+}
+
 } // namespace lexorn

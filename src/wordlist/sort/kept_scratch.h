@@ -30,11 +30,14 @@ public:
 
   // A block of at least `bytes`, all zero where `zeroed`: the kept one
   // where it is large enough, else a new one in its place; a null `at` where
-  // memory runs out.
+  // memory runs out.  A block too large to keep is one for this call alone;
+  // a zeroed one stays with calloc, whose untouched pages take no memory.
   Block take(std::size_t bytes, bool zeroed) noexcept {
     if (kept_.at == nullptr || kept_.bytes < bytes) {
       release();
-      return Block{zeroed ? allocateZeroedBytes(bytes) : allocateBytes(bytes), bytes};
+      if (zeroed)
+        return Block{allocateZeroedBytes(bytes), bytes};
+      return Block{bytes > kKeptBytes ? allocateCallBlock(bytes) : allocateBytes(bytes), bytes};
     }
     const Block block = kept_;
     kept_ = Block{nullptr, 0};
