@@ -49,6 +49,14 @@ struct KeyedLess {
     // their nodes need not be read.
     if ((a.key & 0xFF) == 0)
       return false;
+    // On 32-bit targets the key holds four bytes, all of many a short word:
+    // equal keys of two entries that end with them are equal entries too,
+    // and their sizes, beside the links, settle them without the call.
+    if constexpr (kWordKeyBytes < Node::kKeyBytes) {
+      const std::uint32_t aSize = a.node->size();
+      if (aSize == shared + kWordKeyBytes && b.node->size() == aSize)
+        return false;
+    }
     return tieLess(a.node, b.node);
   }
 
