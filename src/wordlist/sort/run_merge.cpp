@@ -73,6 +73,10 @@ Pending pending[kPendingCapacity];
 std::size_t pendingCount = 0;
 Contender winners[2 * kMaxFanIn];
 Contender losers[kMaxFanIn];
+// The final merge's nodes, handed over a batch at a time.  Each node's link
+// is read as it wins, so the sink may relink it before the batch is full.
+constexpr std::size_t kHandOverBatch = 256;
+Node *handOverBatch[kHandOverBatch];
 
 std::size_t clampFanIn(std::size_t fanIn) {
   if (fanIn < 2)
@@ -142,12 +146,17 @@ Node *RunMerge::mergeRuns(std::size_t from, std::size_t count, bool final) {
 
   Node *head = nullptr;
   Node *tail = nullptr;
+  std::size_t batched = 0;
   while (winner.node != nullptr) {
     Node *node = winner.node;
     winner = contender(node->chainNext(), winner.run);
-    if (final)
-      out_.put(node);
-    else if (tail == nullptr)
+    if (final) {
+      handOverBatch[batched++] = node;
+      if (batched == kHandOverBatch) {
+        out_.putAll(handOverBatch, batched);
+        batched = 0;
+      }
+    } else if (tail == nullptr)
       head = node;
     else
       tail->setChainNext(node);
@@ -156,6 +165,8 @@ Node *RunMerge::mergeRuns(std::size_t from, std::size_t count, bool final) {
       if (beats(losers[at], winner))
         std::swap(losers[at], winner);
   }
+  if (batched != 0)
+    out_.putAll(handOverBatch, batched);
   if (tail != nullptr && !final)
     tail->setChainNext(nullptr);
   return head;

@@ -157,18 +157,20 @@ private:
   Node *last_ = nullptr;
 };
 
-// Either of the two behind one call, for the merges, which hand over far
-// fewer nodes one by one than the radix sort does.
+// Either of the two behind one call, for the run merge, which hands its
+// nodes over in batches: one call and one putAll() a batch.
 class NodeSink {
 public:
   template <typename Sink, typename = std::enable_if_t<!std::is_same_v<Sink, NodeSink>>>
   explicit NodeSink(Sink &sink)
-      : sink_(&sink), put_([](void *to, Node *node) { static_cast<Sink *>(to)->put(node); }) {}
-  void put(Node *node) const { put_(sink_, node); }
+      : sink_(&sink), putAll_([](void *to, Node *const *nodes, std::size_t count) {
+          static_cast<Sink *>(to)->putAll(count, [nodes](std::size_t i) { return nodes[i]; });
+        }) {}
+  void putAll(Node *const *nodes, std::size_t count) const { putAll_(sink_, nodes, count); }
 
 private:
   void *sink_;
-  void (*put_)(void *, Node *);
+  void (*putAll_)(void *, Node *const *, std::size_t);
 };
 
 } // namespace lexorn
