@@ -7,8 +7,8 @@ namespace lexorn {
 // The most chains walked at once, the size of the lane array on the stack.
 // A walk over a list in random memory order is bound by the misses a core
 // keeps in flight, and on a virtual machine each miss also walks the host's
-// page tables: there 32 lanes thin a list of ten million nodes 15% faster
-// than 16, and 64 no faster than 32.
+// page tables: there 32 lanes thinned a list of ten million nodes 7 to 16%
+// faster than 16 in paired runs, and 64 no faster than 32.
 constexpr std::size_t kMaxSideBySideLanes = 64;
 
 // Walks several independent chains of a list side by side, one node of each
