@@ -48,7 +48,11 @@ void *allocateCallBlock(std::size_t size) noexcept {
   // mapped block freed, but no higher than this.
   constexpr std::size_t kMappedAbove =
       sizeof(void *) == 4 ? std::size_t{512} << 10 : std::size_t{32} << 20;
-  if (size > kMappedAbove)
+  // Past a few huge pages the faults saved are a small part of a call that
+  // fills such a block, and some sorts of that size ran 4 to 8% slower on
+  // huge pages (timed beside small ones on a virtual machine).
+  constexpr std::size_t kMostOnHugePages = 4 * kHugePageBytes;
+  if (size > kMappedAbove && size <= kMostOnHugePages)
     return allocateLargeBlock((size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes);
 #endif
   return allocateBytes(size);

@@ -21,9 +21,9 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // A block that a call frees before it returns, released with freeBytes().
 // Where the C runtime would map a block of this size afresh on every call,
-// and unmap it after (glibc on 32-bit targets, above 512 KiB), it is a large
-// block instead, rounded up to whole huge pages: the call then faults in a
-// few large pages rather than thousands of small ones.
+// and unmap it after (glibc on 32-bit targets, above 512 KiB), one of up to
+// 8 MiB is a large block instead, rounded up to whole huge pages: the call
+// then faults in a few large pages rather than thousands of small ones.
 void *allocateCallBlock(std::size_t size) noexcept;
 
 } // namespace lexorn
