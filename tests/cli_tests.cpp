@@ -680,6 +680,16 @@ TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
       std::fflush(nullptr);
       const pid_t pid = fork();
       if (pid == 0) {
+        // The program keeps a signal ignored that it starts with ignored, as
+        // under nohup or in a background job of a shell without job control,
+        // where a test run may sit: it gets each signal at its default here.
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        for (const int each : {SIGINT, SIGTERM, SIGHUP}) {
+          std::signal(each, SIG_DFL);
+          sigaddset(&interrupts, each);
+        }
+        sigprocmask(SIG_UNBLOCK, &interrupts, nullptr);
         if (chdir(dir.path().c_str()) == 0)
           execl(LEXORN_PROGRAM_PATH, "lexorn", "-q", "words.txt", "-o", c.output,
                 static_cast<char *>(nullptr));
