@@ -165,6 +165,15 @@ template <typename Sink> void handOver(const Bucket &bucket, std::size_t count, 
   sink.putAll(count, [&at, count](std::size_t i) { return takeFromStripe(at, count - 1 - i); });
 }
 
+// The same in the order the nodes were dealt: turned round through a bucket
+// of their own first.
+template <typename Sink> void handOverAsDealt(const Bucket &bucket, std::size_t count, Sink &sink) {
+  Bucket reversed{};
+  std::size_t k = 0;
+  unwind(bucket, count, [&](Node *node) { reversed.push(k++, node); });
+  handOver(reversed, count, sink);
+}
+
 // The first bucket of split block number `block`, counted from one.
 constexpr std::size_t blockStart(std::size_t block) {
   return L::kBuckets + (block - 1) * L::kBlockBuckets;

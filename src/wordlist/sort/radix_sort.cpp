@@ -244,11 +244,7 @@ private:
   void sortFirstLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       sortBatch();
-      // Turned round through a bucket of its own, then handed over.
-      Bucket reversed{};
-      std::size_t k = 0;
-      unwind(bucket, count, [&](Node *node) { reversed.push(k++, node); });
-      handOver(reversed, count, out_);
+      handOverAsDealt(bucket, count, out_);
       return;
     }
     if (count <= dealAbove_ || (count <= capacity_ && spreadsThin(bucket, count, known))) {
@@ -295,10 +291,7 @@ private:
     table.clear();
     if (shared->allEqual()) {
       sortBatch();
-      Bucket inOrder{};
-      k = 0;
-      unwind(turned, count, [&](Node *node) { inOrder.push(k++, node); });
-      handOver(inOrder, count, out_);
+      handOverAsDealt(turned, count, out_);
       return false;
     }
     const std::size_t common = shared->length();
