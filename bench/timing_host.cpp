@@ -10,9 +10,9 @@
 // Prints one line per build: its name, then the median seconds of RUNS runs
 // (TEXTBOOK_RUNS for the textbook build, RUNS by default; none with 0) for
 // each step, and last the processor seconds of the write (the step's time
-// without what it waits for, such as the disk in its syncs); writes OUTDIR/lexorn.ini and
-// OUTDIR/textbook.ini, and the files of one letter each, OUTDIR/lexorn-a.ini to
-// OUTDIR/textbook-z.ini.
+// without what it waits for, such as the disk in its syncs); writes
+// OUTDIR/lexorn.ini and OUTDIR/textbook.ini, and the files of one letter
+// each, OUTDIR/lexorn-a.ini to OUTDIR/textbook-z.ini.
 //
 //   lexorn_timing_host --sort LIBRARY WORDFILE RUNS
 //
