@@ -136,6 +136,18 @@ inline std::uint32_t byteMask32(const char *at, char byte) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
 }
+
+// The same for as many bytes as a machine word has bits: 64 on 64-bit
+// targets, 32 on 32-bit ones, where a mask of 64 would take two registers.
+using ByteMask = std::uintptr_t;
+constexpr std::size_t kByteMaskBytes = sizeof(ByteMask) * 8;
+inline ByteMask byteMask(const char *at, char byte) {
+  if constexpr (kByteMaskBytes == 64)
+    return static_cast<ByteMask>(byteMask32(at, byte) | std::uint64_t{byteMask32(at + 32, byte)}
+                                                            << 32);
+  else
+    return static_cast<ByteMask>(byteMask32(at, byte));
+}
 #endif
 
 } // namespace lexorn

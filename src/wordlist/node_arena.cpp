@@ -79,6 +79,7 @@ void NodeArena::releaseAll() noexcept {
   nextBlockBytes_ = kFirstBlockBytes;
   for (Node *&head : freeNodes_)
     head = nullptr;
+  holdsReleased_ = false;
 }
 
 } // namespace lexorn

@@ -46,11 +46,23 @@ public:
     Node *&reusable = freeNodes_[Node::footprint(size) / Node::kAlignment];
     node->setChainNext(reusable);
     reusable = node;
+    holdsReleased_ = true;
   }
+  // The current block's free room, for a caller that cuts many nodes from it
+  // in a row with the cursor in a register; it hands the cursor back with
+  // settle() before anything else asks the arena for a node.  Only while no
+  // released node waits to be reused, since those go first.
+  struct Room {
+    char *cursor;
+    char *limit;
+  };
+  bool holdsReleased() const { return holdsReleased_; }
+  Room lend() const { return Room{cursor_, limit_}; }
+  void settle(char *cursor) { cursor_ = cursor; }
   // Frees every block and every node with an allocation of its own.
   void releaseAll() noexcept;
 
-  static bool pooled(std::uint32_t size) { return Node::footprint(size) <= kLargestPooled; }
+  static bool pooled(std::size_t size) { return Node::footprint(size) <= kLargestPooled; }
 
 private:
   // Blocks grow from the first size to the last, so that a small list stays
@@ -81,6 +93,7 @@ private:
   char *limit_ = nullptr;
   Node *freeNodes_[kClassCount] = {};
   LargeNode *largeNodes_ = nullptr;
+  bool holdsReleased_ = false;
 };
 
 } // namespace lexorn

@@ -11,6 +11,17 @@ bool WordList::append(const char *bytes, std::size_t size) {
   return appendNode(bytes, size, countLineFeeds(bytes, size));
 }
 
+void WordList::settleAppended(Node *tail, std::size_t added, std::size_t addedBytes, char *cursor) {
+  // The tail was linked to where a node after it would have gone.
+  tail->relink(reinterpret_cast<Node *>(cursor), nullptr);
+  tail_ = tail;
+  count_ += added;
+  entryBytes_ += addedBytes;
+  if (added != 0)
+    sorted_ = false;
+  arena_.settle(cursor);
+}
+
 void WordList::unlink(Node *before, Node *node, Node *after) {
   if (before != nullptr)
     before->relink(node, after);

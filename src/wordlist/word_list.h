@@ -39,6 +39,12 @@ struct SegmentRange {
   std::size_t end;
 };
 
+// A line to append: bytes that hold no LF.
+struct LineSpan {
+  const char *bytes;
+  std::size_t size;
+};
+
 // Sizes the sort, the segment index and the walks side by side work with.
 // Tests shrink them to drive every path with a few entries.
 struct ListTuning {
@@ -83,6 +89,14 @@ public:
   bool append(const char *bytes, std::size_t size);
   // The same for bytes known to hold no LF.
   bool appendLine(const char *bytes, std::size_t size) { return appendNode(bytes, size, 0); }
+  // Appends the lines that `nextLine(LineSpan &)` gives, one for each call
+  // that returns true, as appendLine() would one by one; false where memory
+  // runs out, with the lines before appended.  The list's tail and totals and
+  // the arena's cursor stay in registers for the whole run, where
+  // appendLine() stores them back for every line: an entry's bytes are
+  // written through char pointers, which may alias them.  The first eight
+  // bytes of every line must be readable, past its end where it is shorter.
+  template <typename NextLine> bool appendEach(NextLine &&nextLine);
   void clear();
   void sort();
   void unique();
@@ -125,6 +139,16 @@ private:
   }
   LEXORN_OUT_OF_LINE static std::size_t countedLineFeeds(const Node *node);
   bool appendNode(const char *bytes, std::size_t size, std::size_t lineFeeds);
+  // Gives the list what appendEach() held in registers.
+  void settleAppended(Node *tail, std::size_t added, std::size_t addedBytes, char *cursor);
+  // A new node's size and bytes, zero padded to a whole key.
+  static void fill(Node *node, const char *bytes, std::uint32_t size) {
+    node->setSize(size);
+    char *data = node->data();
+    const std::uint64_t zeros = 0;
+    std::memcpy(data, &zeros, Node::kKeyBytes);
+    copyBytes(data, bytes, size);
+  }
   void unlink(Node *before, Node *node, Node *after);
   void release(Node *node);
   LEXORN_OUT_OF_LINE void releaseCountingLineFeeds(Node *node);
@@ -175,11 +199,7 @@ inline bool WordList::appendNode(const char *bytes, std::size_t size, std::size_
   Node *node = arena_.allocate(size32);
   if (node == nullptr)
     return false;
-  node->setSize(size32);
-  char *data = node->data();
-  if (size < Node::kKeyBytes)
-    std::memset(data + size, 0, Node::kKeyBytes - size);
-  copyBytes(data, bytes, size);
+  fill(node, bytes, size32);
 
   node->linkBetween(tail_, nullptr);
   if (tail_ != nullptr)
@@ -192,6 +212,56 @@ inline bool WordList::appendNode(const char *bytes, std::size_t size, std::size_
   entryBytes_ += size;
   lineFeeds_ += lineFeeds;
   sorted_ = false;
+  return true;
+}
+
+template <typename NextLine> bool WordList::appendEach(NextLine &&nextLine) {
+  LineSpan line;
+  // The plain way while released nodes wait to be reused, and for the head
+  // of an empty list.
+  while (arena_.holdsReleased() || tail_ == nullptr) {
+    if (!nextLine(line))
+      return true;
+    if (!appendLine(line.bytes, line.size))
+      return false;
+  }
+  // Each node is linked to the place where the next one will be cut from
+  // the block, so that no node is written twice; the tail's link is put
+  // right where that guess fails, at a new block and at the end.
+  Node *tail = tail_;
+  NodeArena::Room room = arena_.lend();
+  tail->relink(nullptr, reinterpret_cast<Node *>(room.cursor));
+  std::size_t added = 0; // since the list's totals were last brought up to date
+  std::size_t addedBytes = 0;
+  while (nextLine(line)) {
+    const std::size_t size = line.size;
+    const std::size_t footprint = Node::footprint(size);
+    if (!NodeArena::pooled(size) ||
+        static_cast<std::size_t>(room.limit - room.cursor) < footprint) {
+      // A new block or a large node: the arena's own path, the list brought
+      // up to date first.
+      settleAppended(tail, added, addedBytes, room.cursor);
+      added = addedBytes = 0;
+      if (!appendLine(line.bytes, size))
+        return false;
+      tail = tail_;
+      room = arena_.lend();
+      tail->relink(nullptr, reinterpret_cast<Node *>(room.cursor));
+      continue;
+    }
+    Node *node = reinterpret_cast<Node *>(room.cursor);
+    room.cursor += footprint;
+    node->linkBetween(tail, reinterpret_cast<Node *>(room.cursor));
+    node->setSize(static_cast<std::uint32_t>(size));
+    if (size <= 2 * Node::kKeyBytes)
+      copyShortPadded(node->data(), line.bytes, size);
+    else
+      fill(node, line.bytes, static_cast<std::uint32_t>(size));
+    tail = node;
+    ++added;
+    addedBytes += size;
+  }
+  settleAppended(tail, added, addedBytes, room.cursor);
   return true;
 }
 

@@ -90,28 +90,54 @@ private:
     return appendSearchedPieces(at, end, atEnd, hasNul, rest);
   }
 
-  // Lines from `at` on, found 32 bytes at a time: one mask of a block's LFs
-  // is walked bit by bit, where a search per line would start afresh for
-  // every line.  Leaves `at` at the first piece not taken, less than a block
+  // Lines from `at` on, found a mask of LFs at a time: one mask of a block's
+  // LFs is walked bit by bit, where a search per line would start afresh for
+  // every line, and the list appends what the walk finds with its state in
+  // registers.  Leaves `at` at the first piece not taken, less than a block
   // before `end`.  Only for bytes without NULs.
   bool appendMaskedLines(const char *&at, const char *end) {
 #if LEXORN_SSE2
-    for (const char *block = at; end - block >= 32; block += 32) {
-      for (std::uint32_t lineFeeds = byteMask32(block, '\n'); lineFeeds != 0;
-           lineFeeds &= lineFeeds - 1) {
-        const char *pieceEnd = block + trailingZeros(lineFeeds) + 1;
-        const auto size = static_cast<std::size_t>(pieceEnd - at);
-        if (size > kPieceBytes) {
-          // A line longer than a piece goes piece by piece; its LF ends the last.
-          const char *taken = nullptr;
-          if (!appendSearchedPieces(at, pieceEnd, true, false, taken))
+    const char *line = at;
+    const char *nextBlock = line;
+    const char *block = nullptr;
+    ByteMask lineFeeds = 0;
+    // Where a line longer than a piece stops the walk, its LF.
+    const char *longLineFeed = nullptr;
+    const auto walk = [&](LineSpan &next) {
+      for (;;) {
+        while (lineFeeds == 0) {
+          if (end - nextBlock < static_cast<std::ptrdiff_t>(kByteMaskBytes))
             return false;
-        } else if (size > 1 && !list_.appendLine(at, size - 1)) {
+          block = nextBlock;
+          nextBlock += kByteMaskBytes;
+          lineFeeds = byteMask(block, '\n');
+        }
+        const char *lineFeed = block + trailingZeros(lineFeeds);
+        lineFeeds &= lineFeeds - 1;
+        const auto size = static_cast<std::size_t>(lineFeed - line);
+        if (size >= kPieceBytes) {
+          longLineFeed = lineFeed;
           return false;
         }
-        at = pieceEnd;
+        next = LineSpan{line, size};
+        line = lineFeed + 1;
+        if (size != 0)
+          return true;
       }
+    };
+    for (;;) {
+      if (!list_.appendEach(walk))
+        return false;
+      if (longLineFeed == nullptr)
+        break;
+      // A line longer than a piece goes piece by piece; its LF ends the last.
+      const char *taken = nullptr;
+      if (!appendSearchedPieces(line, longLineFeed + 1, true, false, taken))
+        return false;
+      line = longLineFeed + 1;
+      longLineFeed = nullptr;
     }
+    at = line;
 #else
     (void)at;
     (void)end;
@@ -162,8 +188,11 @@ LoadResult loadFrom(WordList &list, InputFile &file, std::size_t blockBytes,
                     const LoadProgress *progress) {
   if (blockBytes == 0)
     blockBytes = kWordFileBlockBytes;
-  // Room for one block behind the part of a piece carried over.
-  char *buffer = static_cast<char *>(allocateBytes(kPieceBytes + blockBytes));
+  // Room for one block behind the part of a piece carried over, and a key's
+  // bytes past it: the list reads eight bytes of every line, however short.
+  // Zeroed, so that those bytes are never uninitialised.
+  char *buffer =
+      static_cast<char *>(allocateZeroedBytes(kPieceBytes + blockBytes + Node::kKeyBytes));
   if (buffer == nullptr)
     return {LoadResult::outOfMemory, ENOMEM};
 
