@@ -163,6 +163,52 @@ TEST(WordFileLoader, BlockBoundariesChangeNothing) {
   }
 }
 
+// A load goes on from whatever the list holds: entries, sorted ones, entries
+// that unique() dropped, whose nodes wait to be reused, or nothing after
+// clear().  The file
+// is long enough to fill several of the list's blocks of nodes.
+TEST(WordFileLoader, AppendsAfterWhatTheListHolds) {
+  std::string file;
+  for (int i = 0; i < 30000; ++i)
+    file += "w" + std::to_string(i % 9000 * 7919 % 100003) +
+            (i % 3 == 0 ? "-longer-than-sixteen" : "") + "\n";
+  // Few enough lines to fit the room left in the list's last block of nodes,
+  // in 64 bytes: lines found a block of bytes at a time, none left over.
+  const std::string shortFile = "zeta\nalpha\nzeta\nmu\nalpha\n" + bytes(38, 'k') + "\n";
+  TempDir dir;
+  writeFile(dir.file("w.txt"), file);
+  writeFile(dir.file("short.txt"), shortFile);
+  const std::string path = dir.file("w.txt");
+  enum Before { loaded, sorted, sortedUnique, cleared };
+  for (Before before : {loaded, sorted, sortedUnique, cleared}) {
+    auto list = std::make_unique<WordList>();
+    ReferenceModel model;
+    ASSERT_EQ(loadWordFile(*list, path.c_str()), LoadResult::loaded);
+    model.appendFile(file);
+    if (before == sorted || before == sortedUnique) {
+      list->sort();
+      model.sort();
+    }
+    if (before == sortedUnique) {
+      list->unique();
+      model.unique();
+    } else if (before == cleared) {
+      list->clear();
+      model.entries.clear();
+    }
+    ASSERT_EQ(loadWordFile(*list, dir.file("short.txt").c_str()), LoadResult::loaded);
+    model.appendFile(shortFile);
+    // A sort sees the new lines: the list knows it is no longer in order.
+    list->sort();
+    model.sort();
+    ASSERT_EQ(entriesOf(*list), model.entries) << "before: " << before;
+    ASSERT_EQ(loadWordFile(*list, path.c_str()), LoadResult::loaded);
+    model.appendFile(file);
+    EXPECT_EQ(entriesOf(*list), model.entries) << "before: " << before;
+    expectConsistent(*list);
+  }
+}
+
 TEST(WordFileLoader, RandomFilesMatchTheModel) {
   std::mt19937 random(20261222);
   const char alphabet[] = {'a', 'b', '\n', '\n', '\xe9', ' ', '\r', '\0', '\x1a'};
