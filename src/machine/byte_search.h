@@ -103,50 +103,31 @@ inline char *findByte(char *begin, std::size_t size, char byte) {
   return const_cast<char *>(findByte(static_cast<const char *>(begin), size, byte));
 }
 
-// Whether [begin, begin + size) holds any of three bytes: one pass where
-// three searches would take three.
-inline bool holdsAnyOf(const char *begin, std::size_t size, char a, char b, char c) {
-  const char *at = begin;
-  const char *end = begin + size;
 #if LEXORN_SSE2
+// The places of `byte` in as many bytes from `at` as a machine word has bits
+// (64 on 64-bit targets, 32 on 32-bit ones, where a mask of 64 would take
+// two registers) into `places`, bit i for byte i, unless any of three other
+// bytes is among them: false then.  One load of each 16 bytes serves both,
+// where a search for the three first would read the bytes twice.
+using ByteMask = std::uintptr_t;
+constexpr std::size_t kByteMaskBytes = sizeof(ByteMask) * 8;
+inline bool byteMaskUnlessAny(const char *at, char byte, char a, char b, char c, ByteMask &places) {
+  const __m128i wanted = _mm_set1_epi8(byte);
   const __m128i first = _mm_set1_epi8(a);
   const __m128i second = _mm_set1_epi8(b);
   const __m128i third = _mm_set1_epi8(c);
-  for (; end - at >= 16; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)),
-                     _mm_cmpeq_epi8(block, third));
-    if (_mm_movemask_epi8(hits) != 0)
-      return true;
+  ByteMask mask = 0;
+  __m128i others = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kByteMaskBytes / 16; ++i) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
+    const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    mask |= static_cast<ByteMask>(found) << (16 * i);
+    const __m128i firstTwo =
+        _mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second));
+    others = _mm_or_si128(others, _mm_or_si128(firstTwo, _mm_cmpeq_epi8(block, third)));
   }
-#endif
-  const auto left = static_cast<std::size_t>(end - at);
-  return findByte(at, left, a) != nullptr || findByte(at, left, b) != nullptr ||
-         findByte(at, left, c) != nullptr;
-}
-
-#if LEXORN_SSE2
-// The places of `byte` in the 32 bytes from `at`, bit i for byte i: a
-// caller that wants every place, not the first, walks the bits.
-inline std::uint32_t byteMask32(const char *at, char byte) {
-  const __m128i wanted = _mm_set1_epi8(byte);
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
-         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
-}
-
-// The same for as many bytes as a machine word has bits: 64 on 64-bit
-// targets, 32 on 32-bit ones, where a mask of 64 would take two registers.
-using ByteMask = std::uintptr_t;
-constexpr std::size_t kByteMaskBytes = sizeof(ByteMask) * 8;
-inline ByteMask byteMask(const char *at, char byte) {
-  if constexpr (kByteMaskBytes == 64)
-    return static_cast<ByteMask>(byteMask32(at, byte) | std::uint64_t{byteMask32(at + 32, byte)}
-                                                            << 32);
-  else
-    return static_cast<ByteMask>(byteMask32(at, byte));
+  places = mask;
+  return _mm_movemask_epi8(others) == 0;
 }
 #endif
 

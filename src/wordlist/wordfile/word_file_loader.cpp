@@ -54,22 +54,24 @@ public:
       if (progress_ != nullptr)
         progress_->report(progress_->context, read);
       char *end = fresh + got;
-      // CR, the end mark and NUL ask for more than a split into lines.
-      const bool plain = !holdsAnyOf(fresh, got, '\r', kEndMark, '\0');
-      if (!plain) {
-        if (char *mark = findByte(fresh, got, kEndMark)) {
-          end = mark;
-          ended = true;
-        }
-        end = dropCarriageReturns(fresh, end);
+      // Lines in whole blocks of plain bytes go first.  The walk stops at a
+      // block that holds a CR, the end mark or a NUL, which ask for more than
+      // a split into lines; the bytes carried over have had their CRs
+      // dropped and hold no end mark, but may hold a NUL.
+      const char *walked = buffer_;
+      if (!appendMaskedLines(walked, end))
+        return LoadResult::outOfMemory;
+      char *from = buffer_ + (walked - buffer_);
+      if (char *mark = findByte(from, static_cast<std::size_t>(end - from), kEndMark)) {
+        end = mark;
+        ended = true;
       }
+      end = dropCarriageReturns(from, end);
       ended = ended || file.atEnd();
-      // A plain block holds no NUL: only the bytes carried over need a look.
-      const std::size_t unknown = plain ? carried : static_cast<std::size_t>(end - buffer_);
-      const bool hasNul = findByte(buffer_, unknown, '\0') != nullptr;
+      const bool hasNul = findByte(from, static_cast<std::size_t>(end - from), '\0') != nullptr;
 
       const char *rest = nullptr;
-      if (!appendPieces(buffer_, end, ended, hasNul, rest))
+      if (!appendPieces(from, end, ended, hasNul, rest))
         return LoadResult::outOfMemory;
       // Less than one piece is left; it moves to the front of the buffer.
       carried = static_cast<std::size_t>(end - rest);
@@ -93,8 +95,9 @@ private:
   // Lines from `at` on, found a mask of LFs at a time: one mask of a block's
   // LFs is walked bit by bit, where a search per line would start afresh for
   // every line, and the list appends what the walk finds with its state in
-  // registers.  Leaves `at` at the first piece not taken, less than a block
-  // before `end`.  Only for bytes without NULs.
+  // registers.  The walk ends before a block that holds a CR, the end mark or
+  // a NUL, and where less than a block is left before `end`; `at` is left at
+  // the first piece not taken.
   bool appendMaskedLines(const char *&at, const char *end) {
 #if LEXORN_SSE2
     const char *line = at;
@@ -108,9 +111,10 @@ private:
         while (lineFeeds == 0) {
           if (end - nextBlock < static_cast<std::ptrdiff_t>(kByteMaskBytes))
             return false;
+          if (!byteMaskUnlessAny(nextBlock, '\n', '\r', kEndMark, '\0', lineFeeds))
+            return false;
           block = nextBlock;
           nextBlock += kByteMaskBytes;
-          lineFeeds = byteMask(block, '\n');
         }
         const char *lineFeed = block + trailingZeros(lineFeeds);
         lineFeeds &= lineFeeds - 1;
