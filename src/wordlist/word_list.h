@@ -225,44 +225,43 @@ template <typename NextLine> bool WordList::appendEach(NextLine &&nextLine) {
     if (!appendLine(line.bytes, line.size))
       return false;
   }
-  // Each node is linked to the place where the next one will be cut from
-  // the block, so that no node is written twice; the tail's link is put
-  // right where that guess fails, at a new block and at the end.
-  Node *tail = tail_;
-  NodeArena::Room room = arena_.lend();
-  tail->relink(nullptr, reinterpret_cast<Node *>(room.cursor));
-  std::size_t added = 0; // since the list's totals were last brought up to date
-  std::size_t addedBytes = 0;
-  while (nextLine(line)) {
-    const std::size_t size = line.size;
-    const std::size_t footprint = Node::footprint(size);
-    if (!NodeArena::pooled(size) ||
-        static_cast<std::size_t>(room.limit - room.cursor) < footprint) {
-      // A new block or a large node: the arena's own path, the list brought
-      // up to date first.
-      settleAppended(tail, added, addedBytes, room.cursor);
-      added = addedBytes = 0;
-      if (!appendLine(line.bytes, size))
-        return false;
-      tail = tail_;
-      room = arena_.lend();
-      tail->relink(nullptr, reinterpret_cast<Node *>(room.cursor));
-      continue;
+  // Runs of nodes cut from the arena's block, each node linked to the place
+  // where the next one will be cut, so that no node is written twice; the
+  // tail's link is put right where that guess fails.  A run ends at the end
+  // of the lines, or at a line for a new block or for a large node, which
+  // goes the arena's own way.
+  for (;;) {
+    Node *tail = tail_;
+    NodeArena::Room room = arena_.lend();
+    tail->relink(nullptr, reinterpret_cast<Node *>(room.cursor));
+    std::size_t added = 0;
+    std::size_t addedBytes = 0;
+    bool more;
+    while ((more = nextLine(line))) {
+      const std::size_t size = line.size;
+      const std::size_t footprint = Node::footprint(size);
+      if (!NodeArena::pooled(size) ||
+          static_cast<std::size_t>(room.limit - room.cursor) < footprint)
+        break;
+      Node *node = reinterpret_cast<Node *>(room.cursor);
+      room.cursor += footprint;
+      node->linkBetween(tail, reinterpret_cast<Node *>(room.cursor));
+      if (size <= 2 * Node::kKeyBytes) {
+        node->setSize(static_cast<std::uint32_t>(size));
+        copyShortPadded(node->data(), line.bytes, size);
+      } else {
+        fill(node, line.bytes, static_cast<std::uint32_t>(size));
+      }
+      tail = node;
+      ++added;
+      addedBytes += size;
     }
-    Node *node = reinterpret_cast<Node *>(room.cursor);
-    room.cursor += footprint;
-    node->linkBetween(tail, reinterpret_cast<Node *>(room.cursor));
-    node->setSize(static_cast<std::uint32_t>(size));
-    if (size <= 2 * Node::kKeyBytes)
-      copyShortPadded(node->data(), line.bytes, size);
-    else
-      fill(node, line.bytes, static_cast<std::uint32_t>(size));
-    tail = node;
-    ++added;
-    addedBytes += size;
+    settleAppended(tail, added, addedBytes, room.cursor);
+    if (!more)
+      return true;
+    if (!appendLine(line.bytes, line.size))
+      return false;
   }
-  settleAppended(tail, added, addedBytes, room.cursor);
-  return true;
 }
 
 } // namespace lexorn
