@@ -165,8 +165,8 @@ TEST(WordFileLoader, BlockBoundariesChangeNothing) {
 
 // A load goes on from whatever the list holds: entries, sorted ones, entries
 // that unique() dropped, whose nodes wait to be reused, or nothing after
-// clear().  The file
-// is long enough to fill several of the list's blocks of nodes.
+// clear().  The file is long enough to fill several of the list's blocks of
+// nodes.
 TEST(WordFileLoader, AppendsAfterWhatTheListHolds) {
   std::string file;
   for (int i = 0; i < 30000; ++i)
