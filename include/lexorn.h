@@ -23,18 +23,32 @@
  *    alone, and a call made while another runs waits (asleep, not spinning)
  *    until that one returns.  Each call still runs on the caller's thread;
  *    the library starts no thread of its own, and every call works on a
- *    thread with a 64 KiB stack.  A call made on a thread that is already
- *    inside one (from a signal handler that interrupted it) does not wait
- *    for itself: it returns at once, touching nothing, with the results
- *    listed below for a closed library.
+ *    thread with a 64 KiB stack.
+ *  - A call that could only wait for itself is refused: one made on a
+ *    thread that is already inside a call (from a signal handler that
+ *    interrupted it), one made by a thread inside fork() (from a signal
+ *    handler, or from a pthread_atfork() handler of the host's), and every
+ *    call once the library has closed (below).  A refused call returns at
+ *    once, touching nothing, with its function's failure result, and sets
+ *    errno to EDEADLK:
+ *
+ *        function                     refused or failed
+ *        append, appendFromFile       0
+ *        clear, sort, unique          0 (they cannot fail otherwise)
+ *        makeLexorn                   -1
+ *
+ *  - After a call that failed, errno holds the reason (on Windows
+ *    GetLastError() too): the system's own for a file, ENOMEM when memory
+ *    ran out, EINVAL for a NULL argument, ENODATA (ERROR_EMPTY) for
+ *    makeLexorn() on an empty list, EDEADLK (ERROR_POSSIBLE_DEADLOCK) for a
+ *    refused call.  A call that succeeds leaves both alone.
  *  - A thread cancelled inside a call (pthread_cancel at a point where the
  *    call waits for a file, as fopen() would be cancelled) ends there; the
  *    lock is released and the list is as it was before the call.  A cancel
  *    that arrives as a call fails is acted on after the call has returned.
  *  - When the process ends or the library is unloaded, the library closes:
- *    every call made after that (from a host's atexit handler, say) returns
- *    at once, touching nothing: append() and appendFromFile() return 0,
- *    makeLexorn() returns -1, and clear(), sort() and unique() return 1.
+ *    every call made after that (from a host's atexit handler, say) is
+ *    refused.
  *    The list is freed if no other thread's call is running, or if the one
  *    running ends within two seconds; otherwise, and when a signal handler
  *    ends the process during a call on its own thread, the list is left to
@@ -131,7 +145,7 @@ LEXORN_API int32_t LEXORN_CALL append(const char *text);
 
 /*
  * clear -- remove and free every entry.  The list stays usable and empty.
- * Returns 1, also when the list was already empty.
+ * Returns 1, also when the list was already empty; 0 when refused.
  *
  * <curses.h> defines clear() as a macro.  The name is declared in
  * parentheses here, which the macro leaves alone, so this header may come
@@ -144,7 +158,8 @@ LEXORN_API int32_t(LEXORN_CALL clear)(void);
  * unique -- drop repeated neighbours.  Of every run of adjacent equal
  * entries (same length, same bytes) only the first stays; equal entries that
  * are not neighbours all stay, so call sort() first to remove every
- * duplicate.  Allocates nothing and cannot fail.  Returns 1.
+ * duplicate.  Allocates nothing and cannot fail.  Returns 1; 0 when
+ * refused.
  */
 LEXORN_API int32_t LEXORN_CALL unique(void);
 
@@ -160,7 +175,7 @@ LEXORN_API int32_t LEXORN_CALL unique(void);
  * the next sort until it is unloaded; where the area cannot be had it sorts
  * without one.  It cannot fail.  A list sorted before and appended to since
  * costs about what sorting the appended entries alone costs, plus a walk of
- * the list.  Returns 1.
+ * the list.  Returns 1; 0 when refused.
  */
 LEXORN_API int32_t LEXORN_CALL sort(void);
 
@@ -224,7 +239,7 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  * file the process may not write, a file or FIFO planted by another user
  * in a sticky folder that the kernel protects), when the text does not fit,
  * when writing, syncing, closing or moving it fails, when memory runs out or
- * the count does not fit the result, and after the library has closed.  The
+ * the count does not fit the result, and when the call is refused.  The
  * old file then stays as it was, except for the in-place cases above that
  * may leave a mix of the two texts, and except on Windows
  * when the system removed the old file during the move and the new one

@@ -90,7 +90,7 @@ TEST(ProcessLife, ForkWhileAnotherThreadSorts) {
       const bool whole = ::append("x") == 1 &&
                          ::makeLexorn("/dev/null", "") == static_cast<std::int32_t>(count + 1);
       const bool closed =
-          ::append("x") == 0 && ::makeLexorn("/dev/null", "") == -1 && ::clear() == 1;
+          ::append("x") == 0 && ::makeLexorn("/dev/null", "") == -1 && ::clear() == 0;
       const char answer = whole || closed ? 'y' : 'n';
       (void)!::write(verdict[1], &answer, 1);
       kill(getpid(), SIGKILL);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -331,10 +332,17 @@ TEST_F(ProcessEnd, CallFromASignalHandlerInsideACallIsRefused) {
     appendMany(1000000);
     static volatile sig_atomic_t refused = 0, taken = 0;
     std::signal(SIGALRM, [](int) {
-      if (loaded->append("x") == 0 && loaded->makeLexorn("/dev/null", "") == -1)
+      const int saved = errno;
+      errno = 0;
+      // A refused clear() that said 1 would have the host believe the list
+      // empty; every function gives its failure result and the reason.
+      if (loaded->append("x") == 0 && loaded->makeLexorn("/dev/null", "") == -1 &&
+          loaded->clear() == 0 && loaded->sort() == 0 && loaded->unique() == 0 &&
+          errno == EDEADLK)
         refused = refused + 1;
       else
         taken = taken + 1;
+      errno = saved;
     });
     const itimerval often{{0, 1000}, {0, 1000}};
     setitimer(ITIMER_REAL, &often, nullptr);
@@ -342,10 +350,69 @@ TEST_F(ProcessEnd, CallFromASignalHandlerInsideACallIsRefused) {
       loaded->sort();
     const itimerval off{{0, 0}, {0, 0}};
     setitimer(ITIMER_REAL, &off, nullptr);
-    _exit(loaded->sort() == 1 ? 18 : 19);
+    _exit(loaded->sort() == 1 && loaded->makeLexorn("/dev/null", "") == 1000000 ? 18 : 19);
   });
-  EXPECT_EQ(ending.status, 18);
+  EXPECT_EQ(ending.status, 18) << "a refused call did something, or said it had";
   EXPECT_LT(ending.seconds, 15);
+}
+
+// Between the library's own fork hooks the forking thread holds the lock, so
+// a call it makes then is refused at once: from a pthread_atfork() handler
+// of the host's registered before the library was loaded (as a plugin host
+// loads it), whose prepare runs after the library's and whose parent and
+// child handlers run before the library's.
+TEST_F(ProcessEnd, CallsFromTheHostsForkHandlersAreRefused) {
+  const Ending ending = runChild([] {
+    static volatile int answers[3] = {-2, -2, -2};
+    pthread_atfork([] { answers[0] = loaded->append("in prepare"); },
+                   [] { answers[1] = loaded->append("in parent"); },
+                   [] { answers[2] = loaded->append("in child"); });
+    load();
+    loaded->append("word");
+    const pid_t child = fork();
+    if (child == 0)
+      _exit(answers[0] == 0 && answers[2] == 0 && loaded->makeLexorn("/dev/null", "") == 1 ? 0
+                                                                                           : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const bool childRight = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    _exit(childRight && answers[0] == 0 && answers[1] == 0 &&
+                  loaded->makeLexorn("/dev/null", "") == 1
+              ? 20
+              : 21);
+  });
+  EXPECT_EQ(ending.status, 20);
+  EXPECT_LT(ending.seconds, 10) << "a call inside fork() waited for itself";
+}
+
+// A signal handler that calls the library while its thread is inside fork()
+// (a process of 300 MB, so that each fork takes a while, and a timer of
+// 0.7 ms) is refused, not left waiting for the lock the fork holds.
+TEST_F(ProcessEnd, SignalHandlerInsideForkIsRefused) {
+  const Ending ending = runChild([] {
+    load();
+    static std::string ballast;
+    ballast.assign(300u << 20, 'b');
+    static volatile sig_atomic_t refused = 0;
+    std::signal(SIGALRM, [](int) {
+      if (loaded->append("x") == 0)
+        refused = refused + 1;
+    });
+    const itimerval often{{0, 700}, {0, 700}};
+    setitimer(ITIMER_REAL, &often, nullptr);
+    for (int round = 0; round < 200; ++round) {
+      const pid_t child = fork();
+      if (child == 0)
+        _exit(0);
+      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    const itimerval off{{0, 0}, {0, 0}};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    _exit(refused > 0 ? 22 : 23);
+  });
+  EXPECT_EQ(ending.status, 22) << "no signal landed inside a fork";
+  EXPECT_LT(ending.seconds, 15) << "a call inside fork() waited for itself";
 }
 
 // A thread cancelled while it waits in a call (for a FIFO's reader, or for

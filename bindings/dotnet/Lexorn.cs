@@ -16,7 +16,11 @@
 // Windows and to liblexorn.so on Linux.
 //
 // Result codes become what .NET users expect: a count, or an exception with
-// the meaning the library gives the code.
+// the reason the library gives after a failed call (errno on Linux, the
+// thread's last error on Windows, both read through SetLastError):
+// FileNotFoundException, DirectoryNotFoundException,
+// UnauthorizedAccessException, another IOException, OutOfMemoryException,
+// and RefusedException for a call the library refused without doing anything.
 
 using System;
 using System.IO;
@@ -25,6 +29,16 @@ using System.Text;
 
 namespace Lexorn
 {
+    /// <summary>The library refused the call and did nothing: it could only
+    /// have waited for itself (a call on a thread already inside one, a thread
+    /// inside fork(), a library that has closed).</summary>
+    public class RefusedException : InvalidOperationException
+    {
+        public RefusedException()
+            : base("the Lexorn library refused the call: this thread is already inside one, " +
+                   "or the library has closed") { }
+    }
+
     public static class WordList
     {
         const string Library = "lexorn";
@@ -33,23 +47,23 @@ namespace Lexorn
         // UTF-8 on Linux, which is what LPStr gives on each.  A character the
         // code page lacks throws instead of becoming a look-alike ("best
         // fit"), which could name another file.
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "appendFromFile",
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, SetLastError = true, EntryPoint = "appendFromFile",
                    BestFitMapping = false, ThrowOnUnmappableChar = true)]
         static extern int NativeAppendFromFile([MarshalAs(UnmanagedType.LPStr)] string path);
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "append")]
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, SetLastError = true, EntryPoint = "append")]
         static extern int NativeAppend(byte[] text);
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "clear")]
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, SetLastError = true, EntryPoint = "clear")]
         static extern int NativeClear();
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "unique")]
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, SetLastError = true, EntryPoint = "unique")]
         static extern int NativeUnique();
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "sort")]
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, SetLastError = true, EntryPoint = "sort")]
         static extern int NativeSort();
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "makeLexorn",
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, SetLastError = true, EntryPoint = "makeLexorn",
                    BestFitMapping = false, ThrowOnUnmappableChar = true)]
         static extern int NativeMakeLexorn([MarshalAs(UnmanagedType.LPStr)] string path, byte[] prefix);
 
@@ -85,25 +99,88 @@ namespace Lexorn
             return encoding.GetBytes(text);
         }
 
+        static readonly bool OnWindows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+
+        // The reasons a failed call leaves, as Windows codes or errno numbers.
+        enum Reason { Other, NotFound, PathNotFound, Denied, NoMemory, Refused, Empty }
+
+        static Reason ReasonOf(int code)
+        {
+            if (OnWindows)
+                switch (code)
+                {
+                    case 2: return Reason.NotFound;      // ERROR_FILE_NOT_FOUND
+                    case 3: return Reason.PathNotFound;  // ERROR_PATH_NOT_FOUND
+                    case 5: return Reason.Denied;        // ERROR_ACCESS_DENIED
+                    case 8: return Reason.NoMemory;      // ERROR_NOT_ENOUGH_MEMORY
+                    case 1131: return Reason.Refused;    // ERROR_POSSIBLE_DEADLOCK
+                    case 4306: return Reason.Empty;      // ERROR_EMPTY
+                    default: return Reason.Other;
+                }
+            switch (code)
+            {
+                case 2: return Reason.NotFound;          // ENOENT
+                case 1: case 13: return Reason.Denied;   // EPERM, EACCES
+                case 12: return Reason.NoMemory;         // ENOMEM
+                case 35: return Reason.Refused;          // EDEADLK
+                case 61: return Reason.Empty;            // ENODATA
+                default: return Reason.Other;
+            }
+        }
+
+        // The exception for a failed call on `path` (null: none), from the
+        // reason the call left.
+        static Exception Failure(string what, string path)
+        {
+            int code = Marshal.GetLastWin32Error();
+            string message = what + (path == null ? "" : " '" + path + "'") + " (error " + code + ")";
+            switch (ReasonOf(code))
+            {
+                case Reason.Refused:
+                    return new RefusedException();
+                case Reason.Empty:
+                    return new IOException("nothing to write to '" + path + "': the word list is empty");
+                case Reason.NoMemory:
+                    return new OutOfMemoryException(what + ": the library ran out of memory");
+                case Reason.Denied:
+                    return new UnauthorizedAccessException(message + ": access denied");
+                case Reason.PathNotFound:
+                    return new DirectoryNotFoundException(message + ": no such folder");
+                case Reason.NotFound:
+                    string folder = path == null ? null : Path.GetDirectoryName(Path.GetFullPath(path));
+                    if (folder != null && !Directory.Exists(folder))
+                        return new DirectoryNotFoundException(message + ": no such folder");
+                    return new FileNotFoundException(message + ": no such file", path);
+                default:
+                    return new IOException(message);
+            }
+        }
+
         /// <summary>Appends every non-empty line of a word file.</summary>
         /// <exception cref="ArgumentException">The path holds a NUL, or a character
         /// the ANSI code page lacks (Windows).</exception>
-        /// <exception cref="IOException">The file cannot be opened or read, or
-        /// memory ran out; the list is then unchanged.</exception>
+        /// <exception cref="FileNotFoundException">There is no such file.</exception>
+        /// <exception cref="DirectoryNotFoundException">There is no such folder.</exception>
+        /// <exception cref="UnauthorizedAccessException">The file may not be read.</exception>
+        /// <exception cref="IOException">The file cannot be read for another
+        /// reason (a folder, a read error); the list is then unchanged.</exception>
+        /// <exception cref="OutOfMemoryException">The library ran out of memory.</exception>
+        /// <exception cref="RefusedException">The library refused the call.</exception>
         public static void AppendFromFile(string path)
         {
             if (NativeAppendFromFile(CheckedPath(path)) != 1)
-                throw new IOException("cannot read word file '" + path + "'");
+                throw Failure("cannot read word file", path);
         }
 
         /// <summary>Appends one entry, byte for byte.</summary>
         /// <exception cref="ArgumentException">The entry holds a NUL byte.</exception>
         /// <exception cref="OutOfMemoryException">The library ran out of memory;
         /// nothing was added.</exception>
+        /// <exception cref="RefusedException">The library refused the call.</exception>
         public static void Append(byte[] entry)
         {
             if (NativeAppend(Terminated(entry, "entry")) != 1)
-                throw new OutOfMemoryException("the word list cannot take another entry");
+                throw Failure("the word list cannot take another entry", null);
         }
 
         /// <summary>Appends one entry, the text turned into bytes by
@@ -114,13 +191,28 @@ namespace Lexorn
         }
 
         /// <summary>Removes every entry.</summary>
-        public static void Clear() { NativeClear(); }
+        /// <exception cref="RefusedException">The library refused the call.</exception>
+        public static void Clear()
+        {
+            if (NativeClear() != 1)
+                throw Failure("clear", null);
+        }
 
         /// <summary>Drops entries equal to the one before them.</summary>
-        public static void Unique() { NativeUnique(); }
+        /// <exception cref="RefusedException">The library refused the call.</exception>
+        public static void Unique()
+        {
+            if (NativeUnique() != 1)
+                throw Failure("unique", null);
+        }
 
         /// <summary>Puts the entries in byte order.</summary>
-        public static void Sort() { NativeSort(); }
+        /// <exception cref="RefusedException">The library refused the call.</exception>
+        public static void Sort()
+        {
+            if (NativeSort() != 1)
+                throw Failure("sort", null);
+        }
 
         /// <summary>Writes every entry to an INI word file.</summary>
         public static int MakeLexorn(string path)
@@ -132,14 +224,16 @@ namespace Lexorn
         /// to an INI word file; returns how many, 0 when none begins with it
         /// (no file is touched then).</summary>
         /// <exception cref="IOException">The list is empty, or the file cannot be
-        /// written; an old file stays as it was.</exception>
+        /// written (DirectoryNotFoundException for a missing folder); an old
+        /// file stays as it was.</exception>
+        /// <exception cref="UnauthorizedAccessException">The file may not be written.</exception>
+        /// <exception cref="RefusedException">The library refused the call.</exception>
         public static int MakeLexorn(string path, byte[] prefix)
         {
             int written = NativeMakeLexorn(CheckedPath(path), Terminated(prefix, "prefix"));
-            if (written < 0)
-                throw new IOException("cannot write '" + path +
-                                      "': the word list is empty, or the file cannot be written");
-            return written;
+            if (written >= 0)
+                return written;
+            throw Failure("cannot write", path);
         }
 
         /// <summary>The same, the prefix turned into bytes by

@@ -90,6 +90,84 @@ static class LexornTests
         WordList.Clear();
     }
 
+    [DllImport("libc", SetLastError = true)]
+    static extern int fork();
+    [DllImport("libc")]
+    static extern void _exit(int status);
+    [DllImport("libc")]
+    static extern int waitpid(int pid, out int status, int options);
+    [DllImport("libc")]
+    static extern int mkfifo(string path, int mode);
+    [DllImport("libc")]
+    static extern int geteuid();
+
+    // Each failure throws the exception its reason calls for.
+    static void CheckReasons(string dir)
+    {
+        string folder = Path.Combine(dir, "dotnet-folder");
+        Directory.CreateDirectory(folder);
+        // Root writes a file of mode 0444; no user writes this one.
+        string readOnly = Path.Combine(dir, "dotnet-read-only.ini");
+        File.WriteAllText(readOnly, "old");
+        File.SetAttributes(readOnly, FileAttributes.ReadOnly);
+        if (geteuid() == 0)
+            readOnly = "/sys/kernel/notes";
+        WordList.Clear();
+        WordList.Append(Latin1("x"));
+        var cases = new KeyValuePair<Action, Type>[] {
+            new KeyValuePair<Action, Type>(() => WordList.AppendFromFile(Path.Combine(dir, "missing.txt")),
+                                           typeof(FileNotFoundException)),
+            new KeyValuePair<Action, Type>(() => WordList.AppendFromFile(folder), typeof(IOException)),
+            new KeyValuePair<Action, Type>(() => WordList.MakeLexorn(folder), typeof(IOException)),
+            new KeyValuePair<Action, Type>(() => WordList.MakeLexorn(Path.Combine(dir, "no", "such.ini")),
+                                           typeof(DirectoryNotFoundException)),
+            new KeyValuePair<Action, Type>(() => WordList.MakeLexorn(readOnly),
+                                           typeof(UnauthorizedAccessException)),
+        };
+        int i = 0;
+        foreach (var c in cases)
+        {
+            Type thrown = null;
+            try { c.Key(); }
+            catch (Exception e) { thrown = e.GetType(); }
+            Check(thrown == c.Value, "reason " + i++ + ": " + c.Value.Name + ", got " +
+                  (thrown == null ? "nothing" : thrown.Name));
+        }
+        WordList.Clear();
+    }
+
+    // A forked child of a process whose call was running has a closed
+    // library: every call is refused, not reported as done or as memory.
+    static void CheckRefusal(string dir)
+    {
+        string fifo = Path.Combine(dir, "dotnet-fifo");
+        File.Delete(fifo);
+        mkfifo(fifo, Convert.ToInt32("600", 8));
+        WordList.Clear();
+        WordList.Append(Latin1("x"));
+        var writer = new System.Threading.Thread(() => WordList.MakeLexorn(fifo));
+        writer.Start();
+        System.Threading.Thread.Sleep(200);
+        // Everything the child runs is compiled before the fork.
+        bool refusedHere = false;
+        try { throw new RefusedException(); } catch (RefusedException) { refusedHere = true; }
+        int child = fork();
+        if (child == 0)
+        {
+            int refused = 0;
+            try { WordList.Clear(); } catch (RefusedException) { refused++; }
+            try { WordList.Append(Latin1("y")); } catch (RefusedException) { refused++; }
+            _exit(refused);
+        }
+        int status;
+        waitpid(child, out status, 0);
+        using (var reader = new FileStream(fifo, FileMode.Open, FileAccess.Read))
+            reader.CopyTo(Stream.Null); // lets the writer finish
+        writer.Join();
+        Check(refusedHere && (status >> 8) == 2, "a closed library's calls are refused, status " + status);
+        WordList.Clear();
+    }
+
     static int Main(string[] args)
     {
         string dir = args.Length > 0 ? args[0] : Path.GetTempPath();
@@ -100,6 +178,8 @@ static class LexornTests
 
         CheckDeclarations();
         CheckEntriesEndWhereTheyEnd(output);
+        CheckReasons(dir);
+        CheckRefusal(dir);
         Check(Throws<ArgumentException>(() => WordList.AppendFromFile(words + "\0.txt")),
               "a NUL in a word file's path");
         Check(Throws<ArgumentException>(() => WordList.MakeLexorn(output + "\0.ini")),

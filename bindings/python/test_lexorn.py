@@ -1,3 +1,4 @@
+import errno
 import os
 import tempfile
 import unittest
@@ -57,6 +58,55 @@ class WordListTest(unittest.TestCase):
             self.words.make_lexorn(self.path("o.ini"), 1)
         with self.assertRaises(UnicodeEncodeError):
             self.words.append("\u017c", encoding="ascii")
+
+    def test_failures_carry_the_systems_reason(self):
+        os.mkdir(self.path("folder"))
+        with open(self.path("read-only.ini"), "wb") as f:
+            f.write(b"old")
+        os.chmod(self.path("read-only.ini"), 0o444)
+        # Root writes a file of mode 0444; no user writes this one.
+        read_only = "/sys/kernel/notes" if os.geteuid() == 0 else self.path("read-only.ini")
+        cases = [("append_from_file", self.path("missing.txt"), FileNotFoundError, errno.ENOENT),
+                 ("append_from_file", self.path("folder"), IsADirectoryError, errno.EISDIR),
+                 ("make_lexorn", self.path("folder"), IsADirectoryError, errno.EISDIR),
+                 ("make_lexorn", self.path("no/such/dir.ini"), FileNotFoundError, errno.ENOENT),
+                 ("make_lexorn", read_only, PermissionError, errno.EACCES)]
+        self.words.append(b"x")
+        for function, path, error, number in cases:
+            with self.subTest(function=function, path=path):
+                with self.assertRaises(error) as raised:
+                    getattr(self.words, function)(path)
+                self.assertEqual(raised.exception.errno, number)
+                self.assertEqual(raised.exception.filename, path)
+
+    def test_refused_calls_raise_their_own_error(self):
+        # A forked child of a process whose call was running has a closed
+        # library: every call is refused, none reported as done.
+        import threading
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        self.words.append(b"x")
+        writer = threading.Thread(target=self.words.make_lexorn, args=(fifo,), daemon=True)
+        writer.start()
+        import time
+        time.sleep(0.2)
+        child = os.fork()
+        if child == 0:
+            verdict = 0
+            for call in (lambda: self.words.append(b"y"), self.words.clear, self.words.sort,
+                         self.words.unique, lambda: self.words.make_lexorn(self.path("o.ini"))):
+                try:
+                    call()
+                except lexorn.RefusedError:
+                    verdict += 1
+                except BaseException:
+                    pass
+            os._exit(verdict)
+        _, status = os.waitpid(child, 0)
+        with open(fifo, "rb") as reader:  # lets the writer finish
+            reader.read()
+        writer.join()
+        self.assertEqual(os.waitstatus_to_exitcode(status), 5)
 
     def test_text_is_encoded(self):
         self.words.append("\u00e9t\u00e9")

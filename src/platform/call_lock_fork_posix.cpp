@@ -10,16 +10,36 @@ namespace {
 // Per thread: only the thread that forks runs its own hooks, and two threads
 // may fork at once.
 __thread bool tookForFork = false;
+__thread bool insideBeforeFork = false;
+
+// From the prepare hook to the parent's or the child's, the forking thread
+// counts as inside a call: a signal handler on it, or another atfork handler
+// that runs between the library's two hooks, is refused at once instead of
+// waiting for the lock that this thread holds over the fork.
+void markInsideFork(bool &insideCall) noexcept {
+  insideBeforeFork = insideCall;
+  insideCall = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void unmarkInsideFork(bool &insideCall) noexcept {
+  tookForFork = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  insideCall = insideBeforeFork;
+}
 } // namespace
 
 // Never waits: a call that runs may be stuck in the system for as long as a
 // file system is frozen or a mount hangs, and the fork must not be.
-void CallLock::beforeFork() noexcept { tookForFork = !insideCall && tryTake(); }
+void CallLock::beforeFork() noexcept {
+  markInsideFork(insideCall);
+  tookForFork = !insideBeforeFork && tryTake();
+}
 
 void CallLock::afterForkInParent() noexcept {
   if (tookForFork)
     give();
-  tookForFork = false;
+  unmarkInsideFork(insideCall);
 }
 
 // The child has only the thread that forked.  If that thread took the lock,
@@ -33,7 +53,7 @@ void CallLock::afterForkInChild() noexcept {
     abandoned = true;
     closeInChild();
   }
-  tookForFork = false;
+  unmarkInsideFork(insideCall);
 }
 
 const int CallLock::forkHooks = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);

@@ -6,39 +6,70 @@
 
 #include "iniexport/ini_word_file_writer.h"
 #include "platform/call_lock.h"
+#include "platform/caller_reason.h"
 #include "wordlist/word_list.h"
 #include "wordlist/wordfile/word_file_loader.h"
 #include "word_list_instance.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #if defined(__GLIBC__)
 #include <cxxabi.h>
 #endif
 
 namespace {
 
+// What a call gives back: its result code and, for a failure, the reason
+// the host finds in errno afterwards (0: none to tell).
+struct Outcome {
+  std::int32_t result;
+  int error = 0;
+};
+
 // Runs `work` alone among the calls of every thread; whatever it throws
-// becomes `onFailure`, and the lock is released either way.  After the
-// library's teardown, and for a call made from inside another on the same
-// thread, it gives `onFailure` at once.
+// becomes `failure`, and the lock is released either way.  After the
+// library's teardown, for a call made from inside another on the same
+// thread, and for one made by a thread inside fork(), it gives `failure` at
+// once: waiting could never end.
 //
 // A thread cancelled inside a call unwinds through here: the unwind is not
 // an error to report but the thread's end, and must go on, with the lock
 // released and the list whole on the way.
-template <typename Work> std::int32_t guarded(std::int32_t onFailure, Work work) {
+template <typename Work> Outcome locked(std::int32_t failure, Work work) {
   const lexorn::CallLock::Call call;
   if (!call)
-    return onFailure;
+    return {failure, EDEADLK};
   try {
     return work();
 #if defined(__GLIBC__)
   } catch (abi::__forced_unwind &) {
     throw;
 #endif
+  } catch (const std::bad_alloc &) {
+    return {failure, ENOMEM};
   } catch (...) {
-    return onFailure;
+    return {failure, EIO};
   }
 }
+
+// The reason is told after the lock is given back, so that nothing on the
+// way out can overwrite it.
+template <typename Work> std::int32_t guarded(std::int32_t failure, Work work) {
+  const Outcome outcome = locked(failure, work);
+  if (outcome.error != 0)
+    lexorn::tellCallerWhy(outcome.error);
+  return outcome.result;
+}
+
+std::int32_t refusedForNull(std::int32_t failure) {
+  lexorn::tellCallerWhy(EINVAL);
+  return failure;
+}
+
+// A failure's own reason, or the one its kind stands for where the system
+// gave none.
+int reasonOf(int error, int otherwise) { return error != 0 ? error : otherwise; }
 
 } // namespace
 
@@ -46,50 +77,70 @@ extern "C" {
 
 LEXORN_API int32_t LEXORN_CALL appendFromFile(const char *path) {
   if (path == nullptr)
-    return 0;
-  return guarded(0, [&] {
-    return lexorn::loadWordFile(lexorn::wordList(), path) == lexorn::LoadResult::loaded ? 1 : 0;
+    return refusedForNull(0);
+  return guarded(0, [&]() -> Outcome {
+    const lexorn::LoadResult result = lexorn::loadWordFile(lexorn::wordList(), path);
+    if (result == lexorn::LoadResult::loaded)
+      return {1};
+    return {0, reasonOf(result.error,
+                        result == lexorn::LoadResult::outOfMemory ? ENOMEM : EIO)};
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL append(const char *text) {
   if (text == nullptr)
-    return 0;
-  return guarded(0, [&] { return lexorn::wordList().append(text, std::strlen(text)) ? 1 : 0; });
+    return refusedForNull(0);
+  return guarded(0, [&]() -> Outcome {
+    if (lexorn::wordList().append(text, std::strlen(text)))
+      return {1};
+    return {0, ENOMEM};
+  });
 }
 
 LEXORN_API int32_t LEXORN_CALL clear(void) {
-  return guarded(1, [] {
+  return guarded(0, []() -> Outcome {
     lexorn::wordList().clear();
-    return 1;
+    return {1};
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL unique(void) {
-  return guarded(1, [] {
+  return guarded(0, []() -> Outcome {
     lexorn::wordList().unique();
-    return 1;
+    return {1};
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL sort(void) {
-  return guarded(1, [] {
+  return guarded(0, []() -> Outcome {
     lexorn::wordList().sort();
-    return 1;
+    return {1};
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL makeLexorn(const char *path, const char *prefix) {
   if (path == nullptr)
-    return -1;
+    return refusedForNull(-1);
   if (prefix == nullptr)
     prefix = "";
-  return guarded(-1, [&] {
-    const lexorn::ExportResult result =
+  return guarded(-1, [&]() -> Outcome {
+    using lexorn::ExportResult;
+    const ExportResult result =
         lexorn::writeIniWordFile(lexorn::wordList(), path, prefix, std::strlen(prefix));
-    if (result.kind == lexorn::ExportResult::written)
-      return static_cast<std::int32_t>(result.count);
-    return result.kind == lexorn::ExportResult::nothingSelected ? 0 : -1;
+    switch (result.kind) {
+    case ExportResult::written:
+      return {static_cast<std::int32_t>(result.count)};
+    case ExportResult::nothingSelected:
+      return {0};
+    case ExportResult::emptyList:
+      return {-1, ENODATA};
+    case ExportResult::outOfMemory:
+      return {-1, reasonOf(result.error, ENOMEM)};
+    case ExportResult::tooLarge:
+      return {-1, reasonOf(result.error, EOVERFLOW)};
+    default:
+      return {-1, reasonOf(result.error, EIO)};
+    }
   });
 }
 

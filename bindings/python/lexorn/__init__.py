@@ -15,15 +15,23 @@ or path-like; on Windows a str path is encoded in the ANSI code page, which
 the DLL's functions read.  The library
 keeps one word list per process, so every object that load() returns works
 on the same list.
+
+A failure raises the error its reason calls for: OSError with the system's
+errno and the file's name (FileNotFoundError, PermissionError,
+IsADirectoryError, ...), MemoryError when the library ran out of memory, and
+RefusedError for a call that the library refused without doing anything (one
+made while this thread is already inside a call, from a signal handler, or
+in a forked child whose parent was inside one).
 """
 
 import ctypes
 import ctypes.util
+import errno
 import os
 import sys
 from typing import Optional, Union
 
-__all__ = ["WordList", "load", "__version__"]
+__all__ = ["WordList", "RefusedError", "load", "__version__"]
 
 __version__ = "1.0.0"
 
@@ -72,6 +80,37 @@ def _entry_bytes(value: Text, what: str, encoding: str) -> bytes:
     return bytes(value)
 
 
+class RefusedError(RuntimeError):
+    """The library refused the call and did nothing: it could only have
+    waited for itself (a call on a thread already inside one, a thread
+    inside fork(), a library that has closed)."""
+
+
+# On Windows the reason is the thread's last error, since the DLL's C
+# runtime is not Python's; elsewhere it is errno.
+_ON_WINDOWS = sys.platform == "win32"
+_REFUSED = 1131 if _ON_WINDOWS else errno.EDEADLK  # ERROR_POSSIBLE_DEADLOCK
+_NO_MEMORY = 8 if _ON_WINDOWS else errno.ENOMEM  # ERROR_NOT_ENOUGH_MEMORY
+_EMPTY = 4306 if _ON_WINDOWS else getattr(errno, "ENODATA", 61)  # ERROR_EMPTY
+_OTHER = 31 if _ON_WINDOWS else errno.EIO  # ERROR_GEN_FAILURE
+
+
+def _failure(reason: int, filename: Optional[PathLike] = None) -> Exception:
+    """The exception for a failed call that left `reason`."""
+    if reason == _REFUSED:
+        return RefusedError("the Lexorn library refused the call: this thread is already "
+                            "inside one, or the library has closed")
+    if reason == _NO_MEMORY:
+        return MemoryError("the Lexorn library ran out of memory")
+    name = None if filename is None else os.fsdecode(filename)
+    if reason == _EMPTY:
+        return OSError(f"nothing to write to {name!r}: the word list is empty")
+    if _ON_WINDOWS:
+        # OSError derives errno, and the subclass, from the Windows code.
+        return OSError(None, ctypes.FormatError(reason).strip(), name, reason)
+    return OSError(reason, os.strerror(reason), name)
+
+
 class WordList:
     """The library's word list, driven through its six functions."""
 
@@ -86,44 +125,66 @@ class WordList:
             function.argtypes = arguments
             function.restype = ctypes.c_int32
 
+    def _call(self, name: str, *arguments) -> "tuple[int, int]":
+        """Calls a function of the library; its result, and errno after it
+        (0 where the call set none)."""
+        if _ON_WINDOWS:
+            ctypes.set_last_error(0)
+            result = getattr(self._lib, name)(*arguments)
+            return result, ctypes.get_last_error()
+        ctypes.set_errno(0)
+        result = getattr(self._lib, name)(*arguments)
+        return result, ctypes.get_errno()
+
     def append(self, entry: Text, encoding: str = "utf-8") -> None:
         """Appends one entry exactly as given (a str encoded in `encoding`);
-        raises TypeError for anything else, ValueError for a NUL byte and
-        MemoryError when the library runs out of memory."""
-        if self._lib.append(_entry_bytes(entry, "an entry", encoding)) != 1:
-            raise MemoryError("the word list cannot take another entry")
+        raises TypeError for anything else, ValueError for a NUL byte,
+        MemoryError when the library runs out of memory and RefusedError
+        when it refuses the call."""
+        result, reason = self._call("append", _entry_bytes(entry, "an entry", encoding))
+        if result != 1:
+            raise _failure(reason or _NO_MEMORY)
 
     def append_from_file(self, path: PathLike) -> None:
-        """Appends every non-empty line of a word file; raises OSError when the
-        file cannot be read (the list is then unchanged)."""
-        if self._lib.appendFromFile(_path_bytes(path)) != 1:
-            raise OSError(f"cannot read word file {os.fsdecode(path)!r}")
+        """Appends every non-empty line of a word file; raises OSError with
+        the system's reason and the file's name when it cannot be read (the
+        list is then unchanged)."""
+        result, reason = self._call("appendFromFile", _path_bytes(path))
+        if result != 1:
+            raise _failure(reason or _OTHER, path)
+
+    def _tidy(self, name: str) -> None:
+        result, reason = self._call(name)
+        if result != 1:
+            raise _failure(reason or _REFUSED)
 
     def clear(self) -> None:
-        """Removes every entry; the list stays usable, and empty."""
-        self._lib.clear()
+        """Removes every entry; the list stays usable, and empty.  Raises
+        RefusedError when the library refuses the call."""
+        self._tidy("clear")
 
     def sort(self) -> None:
         """Puts the entries in byte order (unsigned bytes, no locale); equal
-        entries keep their order."""
-        self._lib.sort()
+        entries keep their order.  Raises RefusedError when refused."""
+        self._tidy("sort")
 
     def unique(self) -> None:
         """Drops every entry equal to the one before it; after sort(), every
-        repeat."""
-        self._lib.unique()
+        repeat.  Raises RefusedError when refused."""
+        self._tidy("unique")
 
     def make_lexorn(self, path: PathLike, prefix: Text = b"", encoding: str = "utf-8") -> int:
         """Writes the entries that begin with prefix (a str encoded in
         `encoding`) to an INI word file and returns how many it wrote; 0
         when none begins with prefix, and then no file is touched.  Raises
-        OSError when the list is empty or the file cannot be written."""
-        written = self._lib.makeLexorn(_path_bytes(path),
-                                       _entry_bytes(prefix, "a prefix", encoding))
-        if written < 0:
-            raise OSError(f"cannot write {os.fsdecode(path)!r}: the word list is empty, "
-                          "or the file cannot be opened or written")
-        return written
+        OSError when the list is empty (with no errno), and OSError with the
+        system's reason and the file's name when the file cannot be
+        written."""
+        written, reason = self._call("makeLexorn", _path_bytes(path),
+                                     _entry_bytes(prefix, "a prefix", encoding))
+        if written >= 0:
+            return written
+        raise _failure(reason or _OTHER, path)
 
 
 def load(path: Optional[PathLike] = None) -> WordList:
@@ -132,7 +193,7 @@ def load(path: Optional[PathLike] = None) -> WordList:
     loader.  Raises OSError naming what was tried when none loads."""
     chosen = os.fsdecode(path) if path else _library_path()
     try:
-        return WordList(ctypes.CDLL(chosen))
+        return WordList(ctypes.CDLL(chosen, use_errno=True, use_last_error=True))
     except OSError as error:
         raise OSError(f"cannot load the Lexorn library {chosen!r} ({error}); set LEXORN_LIBRARY "
                       "to its path, or put it in the lexorn package's folder") from error

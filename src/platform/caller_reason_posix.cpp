@@ -1,0 +1,9 @@
+#include "caller_reason.h"
+
+#include <cerrno>
+
+namespace lexorn {
+
+void tellCallerWhy(int error) noexcept { errno = error; }
+
+} // namespace lexorn
