@@ -337,8 +337,7 @@ TEST_F(ProcessEnd, CallFromASignalHandlerInsideACallIsRefused) {
       // A refused clear() that said 1 would have the host believe the list
       // empty; every function gives its failure result and the reason.
       if (loaded->append("x") == 0 && loaded->makeLexorn("/dev/null", "") == -1 &&
-          loaded->clear() == 0 && loaded->sort() == 0 && loaded->unique() == 0 &&
-          errno == EDEADLK)
+          loaded->clear() == 0 && loaded->sort() == 0 && loaded->unique() == 0 && errno == EDEADLK)
         refused = refused + 1;
       else
         taken = taken + 1;
@@ -371,8 +370,7 @@ TEST_F(ProcessEnd, CallsFromTheHostsForkHandlersAreRefused) {
     loaded->append("word");
     const pid_t child = fork();
     if (child == 0)
-      _exit(answers[0] == 0 && answers[2] == 0 && loaded->makeLexorn("/dev/null", "") == 1 ? 0
-                                                                                           : 1);
+      _exit(answers[0] == 0 && answers[2] == 0 && loaded->makeLexorn("/dev/null", "") == 1 ? 0 : 1);
     int status = 0;
     waitpid(child, &status, 0);
     const bool childRight = WIFEXITED(status) && WEXITSTATUS(status) == 0;

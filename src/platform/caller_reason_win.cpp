@@ -29,7 +29,8 @@ DWORD windowsCodeFor(int error) noexcept {
 // another reason is not this failure's.
 void tellCallerWhy(int error) noexcept {
   const DWORD seen = lastWindowsError();
-  const DWORD code = seen != 0 && errnoForWindowsError(seen) == error ? seen : windowsCodeFor(error);
+  const DWORD code =
+      seen != 0 && errnoForWindowsError(seen) == error ? seen : windowsCodeFor(error);
   forgetWindowsError();
   SetLastError(code);
   errno = error;

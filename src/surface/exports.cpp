@@ -7,9 +7,9 @@
 #include "iniexport/ini_word_file_writer.h"
 #include "platform/call_lock.h"
 #include "platform/caller_reason.h"
+#include "word_list_instance.h"
 #include "wordlist/word_list.h"
 #include "wordlist/wordfile/word_file_loader.h"
-#include "word_list_instance.h"
 
 #include <cerrno>
 #include <cstring>
@@ -82,8 +82,7 @@ LEXORN_API int32_t LEXORN_CALL appendFromFile(const char *path) {
     const lexorn::LoadResult result = lexorn::loadWordFile(lexorn::wordList(), path);
     if (result == lexorn::LoadResult::loaded)
       return {1};
-    return {0, reasonOf(result.error,
-                        result == lexorn::LoadResult::outOfMemory ? ENOMEM : EIO)};
+    return {0, reasonOf(result.error, result == lexorn::LoadResult::outOfMemory ? ENOMEM : EIO)};
   });
 }
 
