@@ -3,6 +3,7 @@
 #include "system.h"
 
 #include <cstdio>
+#include <map>
 
 namespace lexorn::cli {
 
@@ -85,8 +86,9 @@ bool isOneWideCharacter(const std::string &text) {
 
 // The prefixes of a -P set, given as bytes: comma-separated items, each a
 // prefix, or X-Y for every byte from X to Y.  False, with the reason, for a
-// range that runs backwards or whose end is a character of more than one
-// byte; `typed` is the set as typed, for the message.
+// range that runs backwards or whose end is more than one byte (a dash with
+// something on both sides is a range; a dash that begins or ends an item is
+// a byte of the prefix); `typed` is the set as typed, for the message.
 bool parsePrefixSet(const std::string &set, const std::string &typed,
                     std::vector<std::string> &prefixes, std::string &error) {
   std::size_t at = 0;
@@ -104,12 +106,12 @@ bool parsePrefixSet(const std::string &set, const std::string &typed,
       }
       for (unsigned byte = first; byte <= last; ++byte)
         prefixes.push_back(std::string(1, static_cast<char>(byte)));
-    } else if (dash != std::string::npos && dash + 1 < item.size() &&
-               (isOneWideCharacter(item.substr(0, dash)) ||
-                isOneWideCharacter(item.substr(dash + 1)))) {
-      error = "a range in '" + typed +
-              "' ends in a character of more than one byte; "
-              "ranges are of single bytes";
+    } else if (dash != std::string::npos && dash + 1 < item.size()) {
+      const bool wide =
+          isOneWideCharacter(item.substr(0, dash)) || isOneWideCharacter(item.substr(dash + 1));
+      error = "a range in '" + typed + "' " +
+              (wide ? "ends in a character of more than one byte" : "has an end of more than one byte") +
+              "; ranges are of single bytes";
       return false;
     } else {
       prefixes.push_back(item);
@@ -127,6 +129,29 @@ std::string withPrefix(const std::string &name, const std::string &prefix) {
   for (std::size_t slot; (slot = name.find("{}", at)) != std::string::npos; at = slot + 2)
     result += name.substr(at, slot - at) + prefix;
   return result + name.substr(at);
+}
+
+// The parts of a path between its separators.
+std::vector<std::string> partsOf(const std::string &path) {
+  std::vector<std::string> parts(1);
+  for (const char byte : path) {
+    if (system::isPathSeparator(byte))
+      parts.emplace_back();
+    else
+      parts.back() += byte;
+  }
+  return parts;
+}
+
+// A part of `name` that the prefix made a whole "." or "..", which would
+// lead out of the folders that `pattern` names; empty when there is none.
+// The prefix holds no separator, so both have their parts in step.
+std::string folderStepMadeBy(const std::string &pattern, const std::string &name) {
+  const std::vector<std::string> typed = partsOf(pattern), made = partsOf(name);
+  for (std::size_t i = 0; i < made.size() && i < typed.size(); ++i)
+    if ((made[i] == "." || made[i] == "..") && typed[i] != made[i])
+      return made[i];
+  return "";
 }
 
 constexpr const char *kFlagOptions[] = {"sort",    "unique",     "help",    "quiet",
@@ -184,6 +209,8 @@ public:
     for (const PendingOutput &output : pending_)
       if (!addOutputs(output, error))
         return false;
+    if (!outputsAreDistinct(error))
+      return false;
     // As sort(1) does: with nothing to read named, standard input is read.
     if (result_.inputs.empty())
       result_.inputs.push_back({Input::standardInput, "-"});
@@ -333,7 +360,36 @@ private:
                 output.path + "': no file name holds " + describe(byte);
         return false;
       }
-      result_.outputs.push_back({withPrefix(output.path, name), prefix});
+      const std::string path = withPrefix(output.path, name);
+      const std::string step = folderStepMadeBy(output.path, path);
+      if (!step.empty()) {
+        error = "the prefix '" + name + "' cannot stand for {} in '" + output.path +
+                "': it makes '" + path + "' name the folder '" + step + "'";
+        return false;
+      }
+      result_.outputs.push_back({path, prefix});
+    }
+    return true;
+  }
+
+  // Two outputs that are one file would overwrite each other, and one of
+  // them would be lost without a word: by name as the system compares
+  // names, or by the file that both name.  Standard output takes them all.
+  bool outputsAreDistinct(std::string &error) const {
+    std::map<std::string, std::size_t> spellings, files;
+    for (std::size_t i = 0; i < result_.outputs.size(); ++i) {
+      const std::string &path = result_.outputs[i].path;
+      if (path == "-")
+        continue;
+      const system::OutputName name = system::outputNameOf(path);
+      auto same = spellings.emplace(name.spelling, i).first;
+      if (same->second == i && !name.file.empty())
+        same = files.emplace(name.file, i).first;
+      if (same->second != i) {
+        error = "the outputs '" + result_.outputs[same->second].path + "' and '" + path +
+                "' are one file";
+        return false;
+      }
     }
     return true;
   }

@@ -38,6 +38,20 @@ bool nameOfValueBytes(const std::string &bytes, bool utf8, std::string &name);
 // A byte that no file name on this system may hold, or 0.
 char byteNoFileNameHolds(const std::string &name);
 
+// Whether `byte` separates the parts of a path ('/', and '\\' on Windows).
+bool isPathSeparator(char byte);
+
+// What tells two output names apart as the system does: `spelling`, the
+// name as the system compares names (on Windows case-blind, with the dots
+// and spaces that end a part dropped; its folder resolved where it exists),
+// and `file`, the identity of the file it names where there is one, else
+// empty.  Two names with either one equal are one file.
+struct OutputName {
+  std::string spelling;
+  std::string file;
+};
+OutputName outputNameOf(const std::string &path);
+
 // What the system said beside a failure's errno reason, as text for the end
 // of the message (on Windows " (Windows error N)"), or nothing; and the
 // record of it cleared before a step.

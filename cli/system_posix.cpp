@@ -1,5 +1,7 @@
 #include "system.h"
 
+#include <climits>
+#include <cstdlib>
 #include <glob.h>
 #include <sys/stat.h>
 
@@ -45,6 +47,25 @@ bool nameOfValueBytes(const std::string &bytes, bool, std::string &name) {
 
 char byteNoFileNameHolds(const std::string &name) {
   return name.find('/') != std::string::npos ? '/' : 0;
+}
+
+bool isPathSeparator(char byte) { return byte == '/'; }
+
+// The folder as realpath(3) resolves it, where it exists, so that "a/../b"
+// and "./b" spell "b"; the last part stays as it is, since a link there is
+// written through and its own name is what was given.
+OutputName outputNameOf(const std::string &path) {
+  OutputName name;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  char resolved[PATH_MAX];
+  name.spelling = (realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder) +
+                  "/" + last;
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0)
+    name.file = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+  return name;
 }
 
 std::string systemCodeOfLastFailure() { return ""; }

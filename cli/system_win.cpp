@@ -137,6 +137,39 @@ char byteNoFileNameHolds(const std::string &name) {
   return 0;
 }
 
+bool isPathSeparator(char byte) { return byte == '/' || byte == '\\'; }
+
+// GetFullPathNameW() resolves . and .., and drops the dots and spaces that
+// end a part, as every file call does; names are case-blind, so the full
+// name is compared in capitals.
+OutputName outputNameOf(const std::string &path) {
+  OutputName name;
+  const std::wstring wide = wideOf(path, CP_UTF8);
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD size = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (size >= full.size()) {
+    full.assign(size, L'\0');
+    size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  }
+  full.resize(size == 0 ? 0 : size);
+  if (full.empty())
+    full = wide;
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  name.spelling = utf8Of(full.data(), full.size());
+  const HANDLE file =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information))
+      name.file = std::to_string(information.dwVolumeSerialNumber) + ":" +
+                  std::to_string(information.nFileIndexHigh) + ":" +
+                  std::to_string(information.nFileIndexLow);
+    CloseHandle(file);
+  }
+  return name;
+}
+
 std::string systemCodeOfLastFailure() {
   const DWORD code = lexorn::lastWindowsError();
   return code == 0 ? "" : " (Windows error " + std::to_string(code) + ")";

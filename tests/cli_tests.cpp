@@ -296,6 +296,44 @@ const CliCase kCliCases[] = {
                  "ranges are of single bytes\n") +
          kUsageLine,
      {}},
+    {"RangeWhoseStartIsLonger",
+     {"-e", "x", "-P", "aa-ab", "-o", "{}.ini"},
+     2,
+     "",
+     std::string("lexorn: a range in 'aa-ab' has an end of more than one byte; ranges are of "
+                 "single bytes\n") +
+         kUsageLine,
+     {}},
+    {"RangeWhoseEndIsLonger",
+     {"-e", "x", "-P", "a,a-bc", "-o", "{}.ini"},
+     2,
+     "",
+     std::string("lexorn: a range in 'a,a-bc' has an end of more than one byte; ranges are of "
+                 "single bytes\n") +
+         kUsageLine,
+     {}},
+    {"DashesThatBeginOrEndAPrefix",
+     {"-e", "a-", "-e", "-b", "-P", "a-,-b", "-o", "{}.ini"},
+     0,
+     "",
+     "a-.ini: 1 entry\n-b.ini: 1 entry\n",
+     {{"a-.ini", "[word]\r\n0=\"a-\"\r\n"}, {"-b.ini", "[word]\r\n0=\"-b\"\r\n"}}},
+    {"PrefixThatNamesTheFolderAbove",
+     {"-e", "x", "-P", "a,..", "-o", "o/{}/w.ini"},
+     2,
+     "",
+     std::string("lexorn: the prefix '..' cannot stand for {} in 'o/{}/w.ini': it makes "
+                 "'o/../w.ini' name the folder '..'\n") +
+         kUsageLine,
+     {}},
+    {"PrefixThatNamesTheFolderItself",
+     {"-e", "x", "-P", ".", "-o", "{}/o.ini"},
+     2,
+     "",
+     std::string("lexorn: the prefix '.' cannot stand for {} in '{}/o.ini': it makes "
+                 "'./o.ini' name the folder '.'\n") +
+         kUsageLine,
+     {}},
     {"IniFileThatIsNot",
      {"--ini", "fruit.txt", "-e", "x", "-o", "o.ini"},
      1,
@@ -588,6 +626,57 @@ TEST(Cli, WindowsFailuresGiveTheirReasons) {
   }
 }
 #endif
+
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// Two outputs that are one file would overwrite each other, and the words
+// of one would be lost: refused as a usage error before anything is
+// written, by name as the platform compares names (case-blind on Windows,
+// without the dots and spaces that end a name) and by the file both name.
+TEST(Cli, OutputsThatAreOneFileAreRefused) {
+  struct Case {
+    std::vector<std::string> outputs;
+    bool oneFile;
+  };
+  const Case cases[] = {
+      {{"-p", "a", "-o", "d.ini", "-p", "A", "-o", "d.ini"}, true},
+      {{"-o", "d.ini", "-o", "./d.ini"}, true},
+      {{"-o", "d.ini", "-o", "sub/../d.ini"}, true},
+      {{"-o", "linked.ini", "-o", "link.ini"}, true},
+      {{"-P", "a-b,A-B", "-o", "c-{}.ini"}, kWindows},
+      {{"-o", "d.ini", "-o", "D.INI"}, kWindows},
+      {{"-o", "d.ini", "-o", "d.ini. ."}, kWindows},
+      {{"-o", "d.ini", "-o", "e.ini", "-o", "-", "-o", "-"}, false},
+  };
+  for (const Case &c : cases) {
+    TempDir dir;
+    writeFile(dir.file("linked.ini"), "old");
+#if defined(_WIN32)
+    ASSERT_TRUE(CreateDirectoryW(wide(dir.file("sub")).c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(wide(dir.file("link.ini")).c_str(),
+                                wide(dir.file("linked.ini")).c_str(), nullptr));
+#else
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(link(dir.file("linked.ini").c_str(), dir.file("link.ini").c_str()), 0);
+#endif
+    std::vector<std::string> args = {"-e", "apple", "-e", "Apfel"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const ProgramRun run = runLexorn(dir, args);
+    const std::string named = c.outputs.back();
+    if (c.oneFile) {
+      EXPECT_EQ(run.status, 2) << named;
+      EXPECT_NE(run.err.find("' are one file\n"), std::string::npos) << run.err;
+      EXPECT_FALSE(fileExists(dir.file("d.ini"))) << "written before the refusal: " << named;
+      EXPECT_EQ(readFile(dir.file("linked.ini")), "old") << named;
+    } else {
+      EXPECT_EQ(run.status, 0) << named << ": " << run.err;
+    }
+  }
+}
 
 #if !defined(_WIN32)
 // /dev/stdout is the program's own standard output too: the text goes there
