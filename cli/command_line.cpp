@@ -110,7 +110,8 @@ bool parsePrefixSet(const std::string &set, const std::string &typed,
       const bool wide =
           isOneWideCharacter(item.substr(0, dash)) || isOneWideCharacter(item.substr(dash + 1));
       error = "a range in '" + typed + "' " +
-              (wide ? "ends in a character of more than one byte" : "has an end of more than one byte") +
+              (wide ? "ends in a character of more than one byte"
+                    : "has an end of more than one byte") +
               "; ranges are of single bytes";
       return false;
     } else {

@@ -104,7 +104,10 @@ private:
     const auto start = std::chrono::steady_clock::now();
     const std::size_t before = list_.size();
     const std::string name = path == nullptr ? "standard input" : *path;
-    progress_.begin("reading " + name, path != nullptr ? lexorn::cli::system::fileSize(*path) : 0);
+    const bool typed = path == nullptr && Progress::standardInputIsTerminal();
+    if (!typed)
+      progress_.begin("reading " + name,
+                      path != nullptr ? lexorn::cli::system::fileSize(*path) : 0);
     const lexorn::LoadProgress told{
         [](void *context, std::uint64_t read) { static_cast<Progress *>(context)->advance(read); },
         &progress_};

@@ -44,6 +44,8 @@ void Progress::begin(const std::string &what, std::uint64_t total) {
   active_ = true;
 }
 
+bool Progress::standardInputIsTerminal() { return LEXORN_ISATTY(0) != 0; }
+
 void Progress::advance(std::uint64_t done) {
   if (!enabled_)
     return;

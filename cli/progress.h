@@ -27,6 +27,10 @@ public:
   void advance(std::uint64_t done);
   void end();
 
+  // Whether standard input is a terminal: what the user types there is
+  // its own display, which a progress line would only break into.
+  static bool standardInputIsTerminal();
+
 private:
   void run();
   void draw(const std::string &line);

@@ -60,8 +60,8 @@ OutputName outputNameOf(const std::string &path) {
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   char resolved[PATH_MAX];
-  name.spelling = (realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder) +
-                  "/" + last;
+  name.spelling =
+      (realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder) + "/" + last;
   struct stat status {};
   if (stat(path.c_str(), &status) == 0)
     name.file = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);

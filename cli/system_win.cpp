@@ -146,7 +146,8 @@ OutputName outputNameOf(const std::string &path) {
   OutputName name;
   const std::wstring wide = wideOf(path, CP_UTF8);
   std::wstring full(MAX_PATH, L'\0');
-  DWORD size = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  DWORD size =
+      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (size >= full.size()) {
     full.assign(size, L'\0');
     size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);

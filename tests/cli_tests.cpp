@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,8 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -730,6 +733,56 @@ TEST(Cli, StandardInputWhenNothingElseIsNamed) {
 
 // A step that runs past a second draws a progress line only on a terminal:
 // standard error here is a file, and holds the messages alone.
+// Words typed on a terminal end at the first Ctrl-D, as sort(1)'s do, and
+// no progress line breaks into what the user types, however long it takes.
+TEST(Cli, TypedWordsEndAtTheFirstEndOfFile) {
+  TempDir dir;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string side = ptsname(terminal);
+  const std::string out = dir.file("o.ini");
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int typed = ::open(side.c_str(), O_RDWR);
+    dup2(typed, 0);
+    dup2(typed, 2);
+    execl(LEXORN_PROGRAM_PATH, "lexorn", "-o", out.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  // What the terminal shows, until the program ends and it has no writer.
+  std::string shown;
+  auto readShown = [&](int milliseconds) {
+    pollfd ready{terminal, POLLIN, 0};
+    char bytes[256];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until && poll(&ready, 1, milliseconds) > 0) {
+      const ssize_t got = ::read(terminal, bytes, sizeof bytes);
+      if (got <= 0)
+        break;
+      shown.append(bytes, static_cast<std::size_t>(got));
+    }
+  };
+  (void)!::write(terminal, "pear\n", 5);
+  readShown(1600); // past the second after which a progress line shows
+  (void)!::write(terminal, "\x04", 1);
+  int status = -1;
+  for (int waited = 0; waited < 50 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+    readShown(100);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "one Ctrl-D did not end the input";
+  }
+  readShown(100);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(out), "[word]\r\n0=\"pear\"\r\n");
+  EXPECT_EQ(shown.find("reading"), std::string::npos) << shown;
+}
+
 TEST(Cli, NoProgressLineOffATerminal) {
   TempDir dir;
   const ProgramRun run = runLexorn(dir, {"-", "-o", "o.ini"}, "(sleep 1.6; printf 'a\\n') | ");

@@ -35,9 +35,13 @@ bool InputFile::read(char *buffer, std::size_t capacity, std::size_t &got) {
       return false;
     }
     errno = 0;
-    std::size_t n = std::fread(buffer + got, 1, capacity - got, file_);
+    const std::size_t wanted = capacity - got;
+    const std::size_t n = std::fread(buffer + got, 1, wanted, file_);
     got += n;
-    if (n == 0) {
+    // An unbuffered fread() comes back short only at the end or on an
+    // error.  The end is taken at once: on a terminal, reading on would
+    // wait for a second Ctrl-D.
+    if (n < wanted) {
       if (std::ferror(file_)) {
         error_ = errno != 0 ? errno : EIO;
         return false;
