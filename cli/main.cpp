@@ -135,7 +135,9 @@ private:
   }
 
   void loadIni(const std::string &value) {
-    const std::vector<std::string> files = lexorn::cli::system::filesNamedBy(value);
+    // "-" is standard input, as for word files.
+    const std::vector<std::string> files =
+        value == "-" ? std::vector<std::string>{value} : lexorn::cli::system::filesNamedBy(value);
     if (files.empty()) {
       report("no INI word file matches '%s'", value);
       status_ = 1;
@@ -145,7 +147,8 @@ private:
       const std::size_t before = list_.size();
       lexorn::cli::system::forgetLastFailure();
       progress_.begin("reading " + file);
-      const lexorn::IniReadResult read = lexorn::readIniWordFile(list_, file.c_str());
+      const lexorn::IniReadResult read = file == "-" ? lexorn::readIniStandardInput(list_)
+                                                     : lexorn::readIniWordFile(list_, file.c_str());
       progress_.end();
       if (read.kind == lexorn::IniReadResult::malformed) {
         std::fprintf(stderr, "lexorn: %s:%zu: %s\n", file.c_str(), read.line, read.reason);

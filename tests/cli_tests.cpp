@@ -21,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -781,6 +782,67 @@ TEST(Cli, TypedWordsEndAtTheFirstEndOfFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(readFile(out), "[word]\r\n0=\"pear\"\r\n");
   EXPECT_EQ(shown.find("reading"), std::string::npos) << shown;
+}
+
+// An INI word file is refused at its first bytes when they are not the
+// header line, so that -i of an endless or huge other file ends at once
+// (here within a small address space), and standard input is one as "-".
+TEST(Cli, IniInputsOfEveryKind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit a small address space";
+#endif
+  TempDir dir;
+  writeFile(dir.file("w-[1].ini"), "[word]\n0=\"literal\"\n");
+  writeFile(dir.file("w-1.ini"), "[word]\n0=\"matched\"\n");
+  const std::string unread =
+      "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string shell;
+    int status;
+    std::string err;
+    std::string written;
+  } cases[] = {
+      {{"-i", "/dev/zero", "-o", "o.ini"},
+       "ulimit -v 200000; ",
+       1,
+       "lexorn: /dev/zero:1: the first line is not [word]\n" + unread,
+       ""},
+      {{"-i", "-", "-o", "o.ini"},
+       "printf '[word]\\r\\n0=\"piped\"\\r\\n' | ",
+       0,
+       "o.ini: 1 entry\n",
+       "[word]\r\n0=\"piped\"\r\n"},
+      {{"-i", "w-[1].ini", "-o", "o.ini"},
+       "",
+       0,
+       "o.ini: 1 entry\n",
+       "[word]\r\n0=\"literal\"\r\n"},
+  };
+  for (const auto &c : cases) {
+    const ProgramRun run = runLexorn(dir, c.args, c.shell);
+    EXPECT_EQ(run.status, c.status) << c.args[1];
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(readFile(dir.file("o.ini")), c.written) << c.args[1];
+    std::remove(dir.file("o.ini").c_str());
+  }
+}
+
+// The reader holds a block and the entry it reads, whatever the entry's
+// size: one of 48 MiB takes the list's copy and the reader's, not three.
+TEST(Cli, LongIniEntryIsReadInItsOwnSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's memory is not the program's";
+#endif
+  TempDir dir;
+  const std::size_t size = std::size_t{48} << 20;
+  writeFile(dir.file("long.ini"), "[word]\r\n0=\"" + std::string(size, 'x') + "\"\r\n");
+  const ProgramRun run = runLexorn(dir, {"-i", "long.ini", "-o", "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  const double peak = static_cast<double>(children.ru_maxrss) * 1024; // kilobytes
+  EXPECT_LT(peak, 2.4 * static_cast<double>(size)) << "peak " << peak / 1048576 << " MiB";
 }
 
 TEST(Cli, NoProgressLineOffATerminal) {

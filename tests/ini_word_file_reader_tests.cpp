@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lexorn::testing {
@@ -59,18 +60,47 @@ const ReaderCase kReaderCases[] = {
     {"NoClosingQuote", "[word]\r\n0=\"a\"\r\n1=\"b\r\n", {}, 3, "the value has no closing quote"},
     {"UnquotedValue", "[word]\r\n0=apple\r\n", {}, 2, "a line before the entry keyed 0"},
     {"TrailingText", "[word]\r\n0=\"a\"\r\n; end\r\n", {}, 3, "the value has no closing quote"},
+    {"LongLines",
+     "[word]\r\n0=\"" + std::string(40, 'a') + "\r\n" + std::string(40, 'b') + "\"\r\n1=\"" +
+         std::string(30, 'c') + "\r\r\"\n2=\"\"\r\n",
+     {std::string(40, 'a') + "\n" + std::string(40, 'b'), std::string(30, 'c') + "\r\r", ""},
+     0,
+     ""},
+    {"LongLineWithoutItsQuote",
+     "[word]\r\n0=\"a\"\r\n1=\"" + std::string(50, 'x') + "\r\n",
+     {},
+     3,
+     "the value has no closing quote"},
+    {"LongLineBeforeKeyZero",
+     "[word]\r\n" + std::string(50, 'x') + "\r\n",
+     {},
+     2,
+     "a line before the entry keyed 0"},
+    {"LongKeyOutOfOrder",
+     "[word]\r\n0=\"a\"\r\n5=\"" + std::string(50, 'x') + "\"\r\n",
+     {},
+     3,
+     "a key out of order"},
+    {"LongFirstLine", std::string(100, '[') + "\r\n", {}, 1, "the first line is not [word]"},
+    {"HeaderWithoutItsLineEnd", "[word]", {}, 0, ""},
+    {"HeaderAndALoneCr", "[word]\r0=\"a\"\r\n", {}, 1, "the first line is not [word]"},
 };
 
-class IniReaderCases : public ::testing::TestWithParam<ReaderCase> {};
+// Each case read in blocks of every size that cuts its lines somewhere
+// else: the header, a key, a CR from its LF, a long line carried or taken
+// in pieces.
+const std::size_t kBlockSizes[] = {1, 2, 3, 7, 8, 9, 23, 24, kIniReadBlockBytes};
+
+class IniReaderCases : public ::testing::TestWithParam<std::tuple<ReaderCase, std::size_t>> {};
 
 TEST_P(IniReaderCases, EntriesOrTheLineRefused) {
-  const ReaderCase &c = GetParam();
+  const ReaderCase &c = std::get<0>(GetParam());
   TempDir dir;
   const std::string path = dir.file("words.ini");
   writeFile(path, c.file);
   WordList list;
   ASSERT_TRUE(list.append("kept", 4));
-  const IniReadResult result = readIniWordFile(list, path.c_str());
+  const IniReadResult result = readIniWordFile(list, path.c_str(), std::get<1>(GetParam()));
   Entries expected{"kept"};
   if (c.line == 0) {
     EXPECT_EQ(result.kind, IniReadResult::loaded);
@@ -84,8 +114,13 @@ TEST_P(IniReaderCases, EntriesOrTheLineRefused) {
   expectConsistent(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lexorn, IniReaderCases, ::testing::ValuesIn(kReaderCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lexorn, IniReaderCases,
+                         ::testing::Combine(::testing::ValuesIn(kReaderCases),
+                                            ::testing::ValuesIn(kBlockSizes)),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(IniReader, MissingFileCannotBeOpened) {
   TempDir dir;

@@ -89,11 +89,11 @@ public:
     return out + n;
   }
 
-private:
   // Keys written fit a Key; a file read back may count on to any 64-bit
   // number.
   static constexpr std::size_t kMostDigits = 20;
 
+private:
   void closeText() {
     text_[length_] = '=';
     text_[length_ + 1] = '"';

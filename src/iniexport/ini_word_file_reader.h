@@ -14,9 +14,18 @@ struct IniReadResult {
   const char *reason = nullptr; // for `malformed`: what is wrong there
 };
 
+constexpr std::size_t kIniReadBlockBytes = std::size_t{1} << 20;
+
 // Appends the entries of an INI word file, as writeIniWordFile() writes it,
 // to the end of `list`.  On any result but `loaded` the list is left as it
-// was.
-IniReadResult readIniWordFile(WordList &list, const char *path);
+// was.  A file that does not begin with the header line is refused before
+// more of it is read, and the reader holds a block of `blockBytes` and the
+// entry it reads, however long a line is; tests choose small blocks to reach
+// every boundary.
+IniReadResult readIniWordFile(WordList &list, const char *path,
+                              std::size_t blockBytes = kIniReadBlockBytes);
+
+// The same for the process's standard input, read to its end.
+IniReadResult readIniStandardInput(WordList &list);
 
 } // namespace lexorn

@@ -24,6 +24,12 @@ void *allocateZeroedBytes(std::size_t size) noexcept {
 
 void freeBytes(void *block) noexcept { std::free(block); }
 
+void *reallocateBytes(void *block, std::size_t size) noexcept {
+  if (faults::allocationFails())
+    return nullptr;
+  return std::realloc(block, size == 0 ? 1 : size);
+}
+
 void *allocateLargeBlock(std::size_t size) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (size >= kHugePageBytes && size % kHugePageBytes == 0) {

@@ -8,6 +8,10 @@ namespace lexorn {
 // of memory is a null pointer on one path, never an exception.
 void *allocateBytes(std::size_t size) noexcept;
 void freeBytes(void *block) noexcept;
+// A block of allocateBytes() grown or shrunk to `size`, its bytes kept; null,
+// with the block as it was, when memory runs out.  A large block is moved by
+// the system's page tables where it can, so that it is never held twice.
+void *reallocateBytes(void *block, std::size_t size) noexcept;
 // The same, its bytes zero.  A large block comes zeroed from the system, so
 // only the pages written take memory, where a memset would take them all.
 void *allocateZeroedBytes(std::size_t size) noexcept;
