@@ -26,7 +26,7 @@ for kind in ${LEXORN_FUZZ_BUILDS:-$default_builds}; do
   cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
   mkdir -p "$build/artifacts"
-  for target in word_file operations; do
+  for target in word_file operations ini_file; do
     program="$build/bin/lexorn_fuzz_$target"
     echo "== $target ($kind): replaying fuzz/corpus/$target"
     "$program" -runs=0 "fuzz/corpus/$target"

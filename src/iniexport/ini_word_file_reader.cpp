@@ -150,7 +150,7 @@ private:
     while (at < end && failure_.kind == IniReadResult::loaded) {
       const char *lf = findByte(at, static_cast<std::size_t>(end - at), '\n');
       if (lf == nullptr && !ended) {
-        if (static_cast<std::size_t>(end - at) <= kLongestCarriedLine)
+        if (!tellsWhatItIs(at, static_cast<std::size_t>(end - at)))
           break;
         takeBeginningOfLine(at, static_cast<std::size_t>(end - at));
         return end;
@@ -212,6 +212,17 @@ private:
     if (joined_.size() != 0 && joined_.data()[joined_.size() - 1] == '\r')
       joined_.dropLast();
     return lf != nullptr ? lf + 1 : end;
+  }
+
+  // Whether the beginning of a line tells a key from a continuation: the
+  // next key's length, and the two bytes after its digits however many.
+  static bool tellsWhatItIs(const char *line, std::size_t size) {
+    if (size <= kLongestCarriedLine)
+      return false;
+    std::size_t digits = 0;
+    while (digits < size && line[digits] >= '0' && line[digits] <= '9')
+      ++digits;
+    return digits + 1 < size;
   }
 
   // Digits, '=' and '"': a key line, which cannot continue an entry.
