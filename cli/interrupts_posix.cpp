@@ -1,6 +1,9 @@
 #include "interrupts.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace lexorn::cli::interrupts {
 
@@ -8,6 +11,9 @@ namespace {
 
 volatile std::sig_atomic_t writing = 0;
 volatile std::sig_atomic_t waiting = 0; // the signal that waits, or 0
+// What a second interrupt says, made before the write begins: a handler
+// may only write(2) it.
+std::string endedWriteLine;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -18,10 +24,13 @@ void endBy(int signal) {
 }
 
 void onInterrupt(int signal) {
-  if (writing != 0 && waiting == 0)
+  if (writing != 0 && waiting == 0) {
     waiting = signal;
-  else
-    endBy(signal);
+    return;
+  }
+  if (writing != 0)
+    (void)!::write(2, endedWriteLine.data(), endedWriteLine.size());
+  endBy(signal);
 }
 
 } // namespace
@@ -39,12 +48,21 @@ void install() {
   }
 }
 
-DuringWrite::DuringWrite() { writing = 1; }
+DuringWrite::DuringWrite(const std::string &output) {
+  endedWriteLine = "\nlexorn: interrupted again: the write of '" + output +
+                   "' ended part-way; a temporary file may be left beside it\n";
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  writing = 1;
+}
+
 DuringWrite::~DuringWrite() { writing = 0; }
 
-void endIfInterrupted() {
-  if (const int signal = waiting)
+void endIfInterrupted(const std::vector<std::string> &unwritten) {
+  if (const int signal = waiting) {
+    if (!unwritten.empty())
+      std::fputs(unwrittenLine(unwritten).c_str(), stderr);
     endBy(signal);
+  }
 }
 
 } // namespace lexorn::cli::interrupts

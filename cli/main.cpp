@@ -65,9 +65,13 @@ public:
       return status_;
     }
     tidy();
-    for (const lexorn::cli::Output &output : command_.outputs) {
-      write(output);
-      lexorn::cli::interrupts::endIfInterrupted();
+    const std::vector<lexorn::cli::Output> &outputs = command_.outputs;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      write(outputs[i]);
+      std::vector<std::string> unwritten;
+      for (std::size_t later = i + 1; later < outputs.size(); ++later)
+        unwritten.push_back(outputs[later].path);
+      lexorn::cli::interrupts::endIfInterrupted(unwritten);
     }
     return status_;
   }
@@ -191,9 +195,15 @@ private:
     const auto start = std::chrono::steady_clock::now();
     const bool toStandardOutput = output.path == "-";
     const std::string name = toStandardOutput ? "standard output" : output.path;
+    if (!toStandardOutput)
+      for (const std::string &left : lexorn::cli::system::temporaryFilesLeftBeside(output.path))
+        std::fprintf(stderr,
+                     "lexorn: '%s' is left from a write of '%s' that was cut short; remove it "
+                     "once no write of that file runs\n",
+                     left.c_str(), output.path.c_str());
     progress_.begin("writing " + name);
     lexorn::ExportResult result;
-    const lexorn::cli::interrupts::DuringWrite writing;
+    const lexorn::cli::interrupts::DuringWrite writing(name);
     if (toStandardOutput) {
       lexorn::cli::system::useBinaryStandardOutput();
       const lexorn::TextSink sink{writeToStandardOutput, nullptr};

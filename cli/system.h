@@ -52,6 +52,11 @@ struct OutputName {
 };
 OutputName outputNameOf(const std::string &path);
 
+// The temporary files that an earlier write of `path` left beside it when
+// it was cut short (killed, or interrupted twice): files of the name the
+// library gives them, of this user where files have owners, as paths.
+std::vector<std::string> temporaryFilesLeftBeside(const std::string &path);
+
 // What the system said beside a failure's errno reason, as text for the end
 // of the message (on Windows " (Windows error N)"), or nothing; and the
 // record of it cleared before a step.

@@ -1,9 +1,15 @@
 #include "system.h"
 
+#include "platform/file_replacement.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lexorn::cli::system {
 
@@ -66,6 +72,26 @@ OutputName outputNameOf(const std::string &path) {
   if (stat(path.c_str(), &status) == 0)
     name.file = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
   return name;
+}
+
+std::vector<std::string> temporaryFilesLeftBeside(const std::string &path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> left;
+  DIR *entries = opendir(folder.empty() ? "." : folder.c_str());
+  if (entries == nullptr)
+    return left;
+  while (const dirent *entry = readdir(entries)) {
+    struct stat status {};
+    if (lexorn::isTemporaryNameFor(entry->d_name, name.c_str()) &&
+        fstatat(dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid())
+      left.push_back(folder + entry->d_name);
+  }
+  closedir(entries);
+  std::sort(left.begin(), left.end());
+  return left;
 }
 
 std::string systemCodeOfLastFailure() { return ""; }

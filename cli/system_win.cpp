@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include "platform/file_replacement.h"
 #include "platform/windows_error.h"
 #include "platform/windows_path.h"
 
@@ -169,6 +170,28 @@ OutputName outputNameOf(const std::string &path) {
     CloseHandle(file);
   }
   return name;
+}
+
+// Files in a folder that this user may write are taken as this user's.
+std::vector<std::string> temporaryFilesLeftBeside(const std::string &path) {
+  const std::size_t slash = path.find_last_of("/\\:");
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> left;
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileW(wideOf(folder + "." + name + ".lexorn-*.tmp", CP_UTF8).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return left;
+  do {
+    const std::string candidate = utf8Of(found.cFileName, std::wcslen(found.cFileName));
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        lexorn::isTemporaryNameFor(candidate.c_str(), name.c_str()))
+      left.push_back(folder + candidate);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(left.begin(), left.end());
+  return left;
 }
 
 std::string systemCodeOfLastFailure() {

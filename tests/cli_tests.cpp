@@ -857,13 +857,18 @@ TEST(Cli, NoProgressLineOffATerminal) {
 // then the program ends by that interrupt.  The interrupt is sent the moment
 // the temporary file (or, for a link written in place, the private copy)
 // appears.
-TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
-  TempDir dir;
+// words.txt, long enough that a test can catch the program writing it.
+void writeLongWordList(const TempDir &dir) {
   std::string words;
   for (int i = 0; i < 1500000; ++i)
     words += "entry number " + std::to_string(static_cast<unsigned long long>(i) * 7919 % 1500000) +
              "\n";
   writeFile(dir.file("words.txt"), words);
+}
+
+TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
+  TempDir dir;
+  writeLongWordList(dir);
   ASSERT_EQ(runLexorn(dir, {"-q", "words.txt", "-o", "reference.ini"}).status, 0);
   const std::string reference = readFile(dir.file("reference.ini"));
   struct Case {
@@ -924,6 +929,75 @@ TEST(Cli, InterruptDuringAWriteLeavesNothingBehind) {
 
 // The reasons that need an ordinary user, a small disk or a size limit.
 // Root runs the program as nobody; the mount needs root, which CI has.
+// Runs the program on a list long enough to be caught writing, with
+// standard error to `err`, and sends it `signals` once the temporary file
+// of its first output shows; its wait status.  Two signals of one kind
+// sent at once may reach it as one, two kinds never do.
+int interruptedWrite(const TempDir &dir, const std::vector<int> &signals, const std::string &err) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int each : {SIGINT, SIGTERM, SIGHUP}) {
+      std::signal(each, SIG_DFL);
+      sigaddset(&interrupts, each);
+    }
+    sigprocmask(SIG_UNBLOCK, &interrupts, nullptr);
+    const int messages = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(messages, 2);
+    if (chdir(dir.path().c_str()) == 0)
+      execl(LEXORN_PROGRAM_PATH, "lexorn", "-q", "words.txt", "-o", "a.ini", "-o", "b.ini", "-o",
+            "c.ini", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (bool seen = false; !seen && waitpid(pid, &status, WNOHANG) == 0;) {
+    for (const std::string &name : namesIn(dir.path()))
+      seen = seen || name.rfind(".a.ini.lexorn-", 0) == 0;
+    for (std::size_t sent = 0; seen && sent < signals.size(); ++sent)
+      kill(pid, signals[sent]);
+  }
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// An interrupt names the outputs it leaves unwritten; a second one says
+// that the write it cut may leave its temporary file, and a later write of
+// that target names such a file of this user's (not another user's, nor a
+// name the library does not give).
+TEST(Cli, InterruptsNameWhatTheyLeave) {
+  TempDir dir;
+  writeLongWordList(dir);
+  const std::string err = dir.file("err.txt");
+  const int once = interruptedWrite(dir, {SIGINT}, err);
+  EXPECT_TRUE(WIFSIGNALED(once) && WTERMSIG(once) == SIGINT) << once;
+  EXPECT_EQ(readFile(err), "lexorn: interrupted; not written: 'b.ini', 'c.ini'\n");
+  EXPECT_FALSE(fileExists(dir.file("b.ini")));
+  const int twice = interruptedWrite(dir, {SIGINT, SIGTERM}, err);
+  EXPECT_TRUE(WIFSIGNALED(twice)) << twice; // by whichever signal came second
+  EXPECT_EQ(readFile(err), "\nlexorn: interrupted again: the write of 'a.ini' ended part-way; a "
+                           "temporary file may be left beside it\n");
+
+  for (const std::string &name : namesIn(dir.path()))
+    if (name.rfind(".a.ini.lexorn-", 0) == 0)
+      std::remove(dir.file(name).c_str());
+  const std::string left = ".a.ini.lexorn-0123456789abcdef.tmp";
+  writeFile(dir.file(left), "half");
+  writeFile(dir.file(".a.ini.lexorn-0123456789abcdeX.tmp"), "another program's");
+  writeFile(dir.file(".b.ini.lexorn-0123456789abcdef.tmp"), "another target's");
+  if (geteuid() == 0) {
+    writeFile(dir.file(".a.ini.lexorn-fedcba9876543210.tmp"), "another user's");
+    ASSERT_EQ(chown(dir.file(".a.ini.lexorn-fedcba9876543210.tmp").c_str(), 65534, 65534), 0);
+  }
+  const ProgramRun later = runLexorn(dir, {"-e", "x", "-o", "a.ini"});
+  EXPECT_EQ(later.status, 0);
+  EXPECT_EQ(later.err, "lexorn: '" + left +
+                           "' is left from a write of 'a.ini' that was cut short; remove it once "
+                           "no write of that file runs\na.ini: 1 entry\n");
+  EXPECT_EQ(readFile(dir.file(left)), "half") << "named, not removed";
+}
+
 TEST(Cli, MessagesEndWithTheSystemsReason) {
   TempDir dir;
   const bool root = geteuid() == 0;

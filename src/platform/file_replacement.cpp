@@ -56,6 +56,23 @@ bool inPlaceMayWork(int error) {
 
 } // namespace
 
+bool isTemporaryNameFor(const char *name, const char *target) {
+  const std::size_t targetBytes = std::strlen(target);
+  const std::size_t tagBytes = sizeof kTemporaryTag - 1, endBytes = sizeof kTemporaryEnd - 1;
+  if (std::strlen(name) != 1 + targetBytes + tagBytes + kRandomDigits + endBytes ||
+      name[0] != '.' || std::memcmp(name + 1, target, targetBytes) != 0)
+    return false;
+  const char *tag = name + 1 + targetBytes;
+  const char *digits = tag + tagBytes;
+  if (std::memcmp(tag, kTemporaryTag, tagBytes) != 0 ||
+      std::memcmp(digits + kRandomDigits, kTemporaryEnd, endBytes) != 0)
+    return false;
+  for (std::size_t i = 0; i < kRandomDigits; ++i)
+    if (std::strchr("0123456789abcdef", digits[i]) == nullptr || digits[i] == '\0')
+      return false;
+  return true;
+}
+
 // Nothing here may act on a cancel: the clean-up runs when a failed call
 // returns as much as when a cancelled thread unwinds.
 FileReplacement::~FileReplacement() {

@@ -11,6 +11,11 @@ namespace lexorn {
 
 class InputFile;
 
+// Whether `name` is one that a replacement of `target` gives its temporary
+// file, both names within one folder: a program that finds one beside a
+// target it writes knows that an earlier write of it was cut short.
+bool isTemporaryNameFor(const char *name, const char *target);
+
 // Writes a file at a path, either by replacing it or by writing it in place,
 // whichever keeps what the file is, and never in a way that a plain
 // fopen(path, "w") by the same process would have refused.  What it finds
