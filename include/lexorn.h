@@ -212,15 +212,20 @@ LEXORN_API int32_t LEXORN_CALL sort(void);
  *    stream ("words.ini:backup").  The target is written from its start, cut
  *    to the new size and synced before the call returns.  A text that does
  *    not fit, or passes the file-size limit, fails with the old file byte
- *    for byte as it was; an I/O error part-way may leave a mix of the two
- *    texts, never longer than the longer of them.
+ *    for byte as it was (on btrfs, blocks that a snapshot or a reflinked
+ *    copy shares count as taking new room; on ZFS and bcachefs, which
+ *    cannot count them, a target that shares blocks may still fail
+ *    part-way); an I/O error part-way may leave a mix of the two texts,
+ *    never longer than the longer of them.
  *
  * A name that was free when the call looked is written only as a new file,
  * never through something that appeared there meanwhile.  A path whose
  * spelling names a descriptor of the process (/dev/stdout, /dev/fd/N,
  * /proc/self/fd/N) is opened by the system with all of fopen()'s checks,
  * and where it leads to the descriptor's own file the text is written at
- * the descriptor's offset, nothing truncated or replaced.  Devices and FIFOs
+ * the descriptor's offset, nothing truncated or replaced; a descriptor that
+ * is not open for writing (read-only, O_PATH, a pipe's read end) fails with
+ * -1, even where fopen() would open its file afresh.  Devices and FIFOs
  * (/dev/null, NUL) are opened and written as fopen(path, "wb") would.
  *
  * After a power loss or a system crash, a replaced target holds the old

@@ -9,7 +9,7 @@ have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "instal
 
 packages=(g++ cmake libgtest-dev valgrind binutils python3 pkg-config clang libclang-rt-14-dev
   mono-mcs mono-runtime fp-compiler g++-multilib strace acl e2fsprogs python3-venv lintian
-  dpkg-dev groff-base)
+  dpkg-dev groff-base btrfs-progs)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 fp-units-rtl-3.2.2:i386
     llvm lld)

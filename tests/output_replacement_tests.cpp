@@ -243,6 +243,50 @@ TEST_F(Replacement, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(readFile(path), "[word]\r\n0=\"apple\"\r\n1=\"avocado\"\r\n2=\"ant\"\r\n");
 }
 
+// On btrfs a block written over takes a new one, and a reservation holds
+// only the blocks a file lacks.  A hard-linked target (written in place)
+// whose blocks a reflinked copy shares, as a snapshot shares them, and whose
+// new text fits neither a private copy nor the free space, is refused
+// before a byte of it is touched; without the copy its own blocks come free
+// as they are written over, and the same write is made.
+TEST_F(Replacement, CopyOnWriteDiskTooFullKeepsTheOldFile) {
+  LEXORN_REQUIRE_ROOT();
+  if (std::system("command -v mkfs.btrfs >/dev/null") != 0)
+    GTEST_SKIP() << "no mkfs.btrfs here (apt-get install btrfs-progs)";
+  const std::string image = dir.file("btrfs.img"), disk = dir.file("disk");
+  ASSERT_EQ(std::system(("truncate -s 512M " + image + " && mkfs.btrfs -q " + image +
+                         " >/dev/null && mkdir " + disk + " && mount -o loop " + image + " " + disk)
+                            .c_str()),
+            0);
+  const std::string path = disk + "/words.ini";
+  ::clear();
+  for (int i = 0; i < 1500000; ++i)
+    ASSERT_EQ(::append(("old entry number " + std::to_string(i)).c_str()), 1);
+  ASSERT_EQ(::makeLexorn(path.c_str(), ""), 1500000);
+  ASSERT_EQ(link(path.c_str(), (disk + "/second.ini").c_str()), 0);
+  ASSERT_EQ(std::system(("cp --reflink=always " + path + " " + disk + "/snapshot.ini").c_str()), 0);
+  const std::string old = readFile(path);
+  // About 40 MiB left, where the new text takes 54.
+  ASSERT_EQ(std::system(("sync && fallocate -l $(( $(stat -f -c '%a*%S' " + disk +
+                         ") - (40 << 20) )) " + disk + "/filler && sync")
+                            .c_str()),
+            0);
+  ::clear();
+  for (int i = 0; i < 1500000; ++i)
+    ASSERT_EQ(::append(("new entry number  " + std::to_string(i)).c_str()), 1);
+  errno = 0;
+  EXPECT_EQ(::makeLexorn(path.c_str(), ""), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(readFile(path) == old) << "the old file is whole";
+  struct stat status {};
+  EXPECT_TRUE(stat(path.c_str(), &status) == 0 && status.st_nlink == 2);
+  EXPECT_EQ(std::system(("rm " + disk + "/snapshot.ini && sync").c_str()), 0);
+  EXPECT_EQ(::makeLexorn(path.c_str(), ""), 1500000)
+      << "with room, the same write is made: " << std::strerror(errno);
+  EXPECT_EQ(readFile(path).size(), old.size() + 1500000);
+  EXPECT_EQ(std::system(("umount " + disk).c_str()), 0);
+}
+
 TEST_F(Replacement, MountedOverTargetIsWrittenInPlace) {
   LEXORN_REQUIRE_ROOT();
   const std::string path = dir.file("bound.ini");
@@ -508,6 +552,28 @@ TEST_F(Replacement, DescriptorPathsAreTheDescriptor) {
   EXPECT_EQ(readFile(path), std::string(kNew) + "after\n" + kNew + "after\n");
   EXPECT_EQ(namesIn(dir.path()), Names{"out.txt"});
   EXPECT_EQ(make("/dev/fd/999"), -1) << "a descriptor that is not open";
+}
+
+// A descriptor that is not open for writing fails closed, where fopen()
+// might open its file afresh: the file is left as it was.
+TEST_F(Replacement, DescriptorPathsOfDescriptorsNotForWritingFail) {
+  const std::string path = dir.file("mine.txt");
+  writeFile(path, "mine");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const struct {
+    const char *what;
+    int descriptor;
+  } cases[] = {{"read-only", ::open(path.c_str(), O_RDONLY)},
+               {"a path only", ::open(path.c_str(), O_PATH)},
+               {"a pipe's read end", ends[0]}};
+  for (const auto &c : cases) {
+    ASSERT_GE(c.descriptor, 0) << c.what;
+    EXPECT_EQ(make("/dev/fd/" + std::to_string(c.descriptor)), -1) << c.what;
+    ::close(c.descriptor);
+  }
+  ::close(ends[1]);
+  EXPECT_EQ(readFile(path), "mine");
 }
 
 // Written in place on a full disk, the old file stays whole; once the space

@@ -21,6 +21,13 @@ bool copyInodeFlags(int from, int to);
 // Reserves the blocks of `bytes` bytes from `start` without changing the
 // size; true where the file system cannot reserve.  errno on failure.
 bool reserveBlocks(int descriptor, std::uint64_t start, std::uint64_t bytes);
+// Whether the old data of the file from `start` for `bytes` can be written
+// over: true, but on btrfs, where a block written over takes a new one and
+// a reservation holds only the blocks that the file lacks, false when the
+// blocks of that range that are shared (with a snapshot or a reflinked copy,
+// which keeps the old ones) exceed the free space.  The file's own blocks
+// come free as they are written over.
+bool overwriteFits(int descriptor, std::uint64_t start, std::uint64_t bytes);
 // Starts writing the given range to the disk without waiting for it, so
 // that the sync at the end finds most of it done.
 void startWriteBack(int descriptor, std::uint64_t start, std::uint64_t bytes);

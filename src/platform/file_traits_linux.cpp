@@ -2,14 +2,19 @@
 
 #include "memory.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -49,6 +54,49 @@ bool reserveBlocks(int descriptor, std::uint64_t start, std::uint64_t bytes) {
   return fallocate(descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
                    static_cast<off_t>(bytes)) == 0 ||
          errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+namespace {
+constexpr unsigned long kBtrfs = 0x9123683EUL;
+
+// The bytes from `start` for `bytes` that lie in blocks shared with another
+// file; 0 where the system cannot tell.
+std::uint64_t sharedBytes(int descriptor, std::uint64_t start, std::uint64_t bytes) {
+  constexpr unsigned kExtentsAtOnce = 32;
+  alignas(fiemap) unsigned char room[sizeof(fiemap) + kExtentsAtOnce * sizeof(fiemap_extent)];
+  auto *map = reinterpret_cast<fiemap *>(room);
+  const std::uint64_t end = start + bytes;
+  std::uint64_t shared = 0;
+  for (std::uint64_t at = start; at < end;) {
+    std::memset(room, 0, sizeof room);
+    map->fm_start = at;
+    map->fm_length = end - at;
+    map->fm_extent_count = kExtentsAtOnce;
+    if (ioctl(descriptor, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+      return shared;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent &extent = map->fm_extents[i];
+      const std::uint64_t first = extent.fe_logical, last = first + extent.fe_length;
+      const std::uint64_t from = std::max(first, at), to = std::min(last, end);
+      if ((extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0 && to > from)
+        shared += to - from;
+      at = std::max(at, last);
+      if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0)
+        return shared;
+    }
+  }
+  return shared;
+}
+} // namespace
+
+bool overwriteFits(int descriptor, std::uint64_t start, std::uint64_t bytes) {
+  struct statfs system {};
+  if (fstatfs(descriptor, &system) != 0 || static_cast<unsigned long>(system.f_type) != kBtrfs)
+    return true;
+  const std::uint64_t shared = sharedBytes(descriptor, start, bytes);
+  struct statvfs space {};
+  return shared == 0 || fstatvfs(descriptor, &space) != 0 ||
+         static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize >= shared;
 }
 
 void startWriteBack(int descriptor, std::uint64_t start, std::uint64_t bytes) {

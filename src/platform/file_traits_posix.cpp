@@ -12,6 +12,7 @@ bool hasAttributes(int) { return false; }
 bool dropAttributes(int) { return true; }
 bool copyInodeFlags(int, int) { return true; }
 bool reserveBlocks(int, std::uint64_t, std::uint64_t) { return true; }
+bool overwriteFits(int, std::uint64_t, std::uint64_t) { return true; }
 void startWriteBack(int, std::uint64_t, std::uint64_t) {}
 
 int moveWithoutReplacing(int folder, const char *from, const char *to) {

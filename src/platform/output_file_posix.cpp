@@ -4,6 +4,7 @@
 #include "descriptor.h"
 #include "file_traits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -74,7 +75,15 @@ bool OutputFile::reserve(std::uint64_t size) {
     return fail(EFBIG);
   // Blocks for the whole range, holes included, with the size unchanged, so
   // that the old bytes stay as they are until they are written over.
-  return traits::reserveBlocks(descriptor_, static_cast<std::uint64_t>(start), size) || fail(errno);
+  if (!traits::reserveBlocks(descriptor_, static_cast<std::uint64_t>(start), size))
+    return fail(errno);
+  // Where writing over a block may take a new one, the old bytes that the
+  // text covers may need room too, or the write would fail half done.
+  const auto from = static_cast<std::uint64_t>(start);
+  const std::uint64_t oldEnd =
+      fstat(descriptor_, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::uint64_t covered = oldEnd > from ? std::min(oldEnd, from + size) - from : 0;
+  return covered == 0 || traits::overwriteFits(descriptor_, from, covered) || fail(ENOSPC);
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
