@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build and the tests need and this machine
-# lacks; with --windows also the mingw-w64 cross compilers and Wine (32-bit
-# and 64-bit), and Free Pascal for 32-bit x86 Linux.  Does nothing when
+# lacks; with --i386 also Free Pascal for 32-bit x86 Linux (the 32-bit
+# binding test); with --windows the mingw-w64 cross compilers and Wine
+# (32-bit and 64-bit) as well, and what --i386 installs.  Does nothing when
 # everything is there.
 set -euo pipefail
 
@@ -9,10 +10,14 @@ have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "instal
 
 packages=(g++ cmake libgtest-dev valgrind binutils python3 pkg-config clang libclang-rt-14-dev
   mono-mcs mono-runtime fp-compiler g++-multilib strace acl e2fsprogs python3-venv lintian
-  dpkg-dev groff-base btrfs-progs)
+  dpkg-dev groff-base btrfs-progs unzip)
+i386=no
+case "${1:-}" in --i386 | --windows) i386=yes ;; esac
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 fp-units-rtl-3.2.2:i386
-    llvm lld)
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 llvm lld)
+fi
+if [ "$i386" = yes ]; then
+  packages+=(fp-units-rtl-3.2.2:i386)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi
@@ -34,7 +39,7 @@ fi
 # binutils and the i386 units installed above.
 cd "$(dirname "$0")/.."
 fpc_i386=build/fpc-i386
-if [ "${1:-}" = "--windows" ] && [ ! -x "$fpc_i386/usr/lib/i386-linux-gnu/fpc/3.2.2/ppc386" ]; then
+if [ "$i386" = yes ] && [ ! -x "$fpc_i386/usr/lib/i386-linux-gnu/fpc/3.2.2/ppc386" ]; then
   mkdir -p "$fpc_i386/download"
   if ! (cd "$fpc_i386/download" && apt-get download fp-compiler-3.2.2:i386 >/dev/null 2>&1); then
     apt-get update -q

@@ -6,6 +6,7 @@
 #   LEXORN_BUILD_DIR   build folder of the first build (default: the preset's,
 #                      build/test, build/sanitize or build/tsan)
 #   LEXORN_BUILD_TYPE  CMake build type (default: the preset's)
+#   LEXORN_JOBS        parallel build and test jobs (default: the CPUs)
 #   LEXORN_SANITIZE    ON: build with AddressSanitizer and UndefinedBehaviorSanitizer
 #   LEXORN_SANITIZE_THREAD  ON: build with ThreadSanitizer
 #   LEXORN_WERROR      ON: treat compiler warnings as errors
@@ -20,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${LEXORN_BUILD_DIR:-build/test}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LEXORN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 werror=${LEXORN_WERROR:-OFF}
 
 bindings=${LEXORN_BINDINGS:-}

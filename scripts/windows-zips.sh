@@ -8,8 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
+# llvm-dlltool makes lib/Lexorn.lib, the import library for MSVC's linker.
+for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix llvm-dlltool; do
+  if ! command -v "$tool" >/dev/null 2>&1 && ! command -v "$tool-14" >/dev/null 2>&1; then
     bash scripts/install-dependencies.sh --windows
     break
   fi
@@ -23,6 +24,11 @@ for arch in x86 x64; do
   cmake --build "$dir" -j "$jobs"
   rm -f "$dir"/Lexorn-*-win*.zip
   (cd "$dir" && cpack -G ZIP >/dev/null)
+  if ! unzip -l "$dir"/Lexorn-*-win*.zip | grep -q '/lib/Lexorn\.lib$'; then
+    echo "error: the $arch ZIP has no lib/Lexorn.lib: llvm-dlltool was not found" \
+      "(apt-get install llvm)" >&2
+    exit 1
+  fi
   cp "$dir"/Lexorn-*-win*.zip build/
 done
 ls build/Lexorn-*-win*.zip
