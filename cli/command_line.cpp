@@ -2,6 +2,7 @@
 
 #include "system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -243,12 +244,56 @@ private:
     }
     if (candidates.empty() || name.empty()) {
       error = "unknown option '--" + name + "'";
+      const std::string nearest = nearestName(name);
+      if (!nearest.empty())
+        error += "; did you mean '--" + nearest + "'?";
     } else {
       error = "option '--" + name + "' is ambiguous; possibilities:";
       for (const std::string &candidate : candidates)
         error += " '--" + candidate + "'";
     }
     return false;
+  }
+
+  // The long option that `name` is a slip of the fingers away from: at
+  // most two letters typed wrong, left out, added or swapped with the next
+  // (optimal string alignment distance), and nearer than any other; empty
+  // when there is none.
+  static std::string nearestName(const std::string &name) {
+    std::string nearest;
+    std::size_t best = 3;
+    bool tied = false;
+    auto consider = [&](const std::string &option) {
+      const std::size_t distance = slipsBetween(name, option);
+      if (distance < best) {
+        best = distance;
+        nearest = option;
+        tied = false;
+      } else if (distance == best) {
+        tied = true;
+      }
+    };
+    for (const ValueOption &option : kValueOptions)
+      consider(option.longName);
+    for (const char *option : kFlagOptions)
+      consider(option);
+    return tied ? "" : nearest;
+  }
+
+  static std::size_t slipsBetween(const std::string &a, const std::string &b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+      d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+      d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    return d[a.size()][b.size()];
   }
 
   bool parseLong(const std::string &body, std::string &error) {
@@ -352,6 +397,7 @@ private:
       error = "with --prefixes, the output '" + output.path + "' needs {} in its name";
       return false;
     }
+    result_.splits.push_back({output.path});
     for (const std::string &prefix : prefixes) {
       std::string name;
       const bool named = system::nameOfValueBytes(prefix, result_.utf8Values, name);
@@ -368,7 +414,7 @@ private:
                 "': it makes '" + path + "' name the folder '" + step + "'";
         return false;
       }
-      result_.outputs.push_back({path, prefix});
+      result_.outputs.push_back({path, prefix, result_.splits.size()});
     }
     return true;
   }

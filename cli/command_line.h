@@ -13,6 +13,12 @@ struct Input {
 struct Output {
   std::string path; // "-" for standard output
   std::string prefix;
+  std::size_t split = 0; // from the split'th -P output (from 1), or 0
+};
+
+// One -o that a -P set split into an output per prefix.
+struct PrefixSplit {
+  std::string pattern; // the name as given, with its {}
 };
 
 struct CommandLine {
@@ -20,6 +26,7 @@ struct CommandLine {
   bool sort = false;
   bool unique = false;
   std::vector<Output> outputs;
+  std::vector<PrefixSplit> splits;
   bool quiet = false;
   bool verbose = false;
   bool keepGoing = false;

@@ -66,13 +66,17 @@ public:
     }
     tidy();
     const std::vector<lexorn::cli::Output> &outputs = command_.outputs;
+    written_.assign(outputs.size(), kNotCounted);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-      write(outputs[i]);
+      written_[i] = write(outputs[i]);
       std::vector<std::string> unwritten;
       for (std::size_t later = i + 1; later < outputs.size(); ++later)
         unwritten.push_back(outputs[later].path);
       lexorn::cli::interrupts::endIfInterrupted(unwritten);
     }
+    if (command_.verbose)
+      for (std::size_t split = 1; split <= command_.splits.size(); ++split)
+        tellNoneOf(split);
     return status_;
   }
 
@@ -155,7 +159,9 @@ private:
                                                      : lexorn::readIniWordFile(list_, file.c_str());
       progress_.end();
       if (read.kind == lexorn::IniReadResult::malformed) {
-        std::fprintf(stderr, "lexorn: %s:%zu: %s\n", file.c_str(), read.line, read.reason);
+        const std::string due = read.dueKey.empty() ? "" : " (the key due was " + read.dueKey + ")";
+        std::fprintf(stderr, "lexorn: %s:%zu: %s%s\n", file.c_str(), read.line, read.reason,
+                     due.c_str());
         status_ = 1;
       } else if (read.kind != lexorn::IniReadResult::loaded) {
         report("cannot read INI word file '%s'", file, read.error);
@@ -190,7 +196,36 @@ private:
     }
   }
 
-  void write(const lexorn::cli::Output &output) {
+  static constexpr std::size_t kNotCounted = static_cast<std::size_t>(-1);
+
+  // With -v, the entries that no output of a -P split took (with -P a-z,
+  // every capital).  A prefix that begins with another of the set takes
+  // nothing that one does not, so the others' counts add up without a
+  // second walk of the list.
+  void tellNoneOf(std::size_t split) {
+    const std::vector<lexorn::cli::Output> &outputs = command_.outputs;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      if (outputs[i].split != split)
+        continue;
+      bool covered = false;
+      for (std::size_t j = 0; j < outputs.size() && !covered; ++j)
+        covered = j != i && outputs[j].split == split &&
+                  outputs[j].prefix.size() < outputs[i].prefix.size() &&
+                  outputs[i].prefix.compare(0, outputs[j].prefix.size(), outputs[j].prefix) == 0;
+      if (covered)
+        continue;
+      if (written_[i] == kNotCounted)
+        return; // a write that failed: its count is not known
+      taken += written_[i];
+    }
+    const std::size_t none = list_.size() - taken;
+    std::fprintf(stderr, "lexorn: %s: %zu %s begin with none of its prefixes\n",
+                 command_.splits[split - 1].pattern.c_str(), none, none == 1 ? "entry" : "entries");
+  }
+
+  // Writes one output: the entries it took, or kNotCounted where it failed.
+  std::size_t write(const lexorn::cli::Output &output) {
     lexorn::cli::system::forgetLastFailure();
     const auto start = std::chrono::steady_clock::now();
     const bool toStandardOutput = output.path == "-";
@@ -215,8 +250,10 @@ private:
                                         output.prefix.size());
     }
     progress_.end();
+    std::size_t taken = kNotCounted;
     switch (result.kind) {
     case lexorn::ExportResult::written:
+      taken = result.count;
       if (command_.verbose)
         std::fprintf(stderr, "%s: %lu %s written in %.3f s\n", name.c_str(),
                      static_cast<unsigned long>(result.count), entries(result.count),
@@ -226,6 +263,7 @@ private:
                      entries(result.count));
       break;
     case lexorn::ExportResult::nothingSelected:
+      taken = 0;
       if (!command_.quiet)
         std::fprintf(stderr, "%s: no entry begins with \"%s\"; file left untouched\n", name.c_str(),
                      output.prefix.c_str());
@@ -238,11 +276,13 @@ private:
       report("cannot write '%s'", name, result.error);
       status_ = 1;
     }
+    return taken;
   }
 
   const CommandLine &command_;
   Progress progress_;
   lexorn::WordList list_;
+  std::vector<std::size_t> written_; // entries each output took
   int status_ = 0;
 };
 

@@ -357,6 +357,19 @@ const CliCase kCliCases[] = {
      "",
      std::string("lexorn: unknown option '--frobnicate'\n") + kUsageLine,
      {}},
+    {"MistypedLongOption",
+     {"-e", "x", "--outptu=o.ini"},
+     2,
+     "",
+     std::string("lexorn: unknown option '--outptu'; did you mean '--output'?\n") + kUsageLine,
+     {}},
+    {"IniKeyOutOfOrderNamesTheKeyDue",
+     {"--ini", "keys.ini", "-o", "o.ini"},
+     1,
+     "",
+     "lexorn: keys.ini:3: a key out of order (the key due was 1)\n"
+     "lexorn: nothing written, as an input could not be read (--keep-going writes anyway)\n",
+     {}},
     {"UnknownShortOption",
      {"-sx", "-o", "o.ini"},
      2,
@@ -414,6 +427,7 @@ TEST_P(CliCases, ExitStatusMessagesAndFiles) {
   writeFile(dir.file("fruit.txt"), "pear\r\napple\r\nPear\r\napple\r\navocado\r\n");
   writeFile(dir.file("empty.txt"), "\r\n");
   writeFile(dir.file("q.ini"), "old");
+  writeFile(dir.file("keys.ini"), "[word]\r\n0=\"a\"\r\n5=\"b\"\r\n");
 
   const ProgramRun run = runLexorn(dir, c.args);
   EXPECT_EQ(run.status, c.status);
@@ -505,6 +519,23 @@ TEST(Cli, VerboseTellsEveryStep) {
     EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
     EXPECT_EQ(lines[i].substr(lines[i].size() - 2), " s") << lines[i];
   }
+}
+
+// With -v, a -P split says how many entries none of its outputs took: with
+// a-b, the capitals and the digits; a prefix within another of the set
+// (ap within a) takes none that the other does not.
+TEST(Cli, VerboseTellsWhatASplitLeftOut) {
+  TempDir dir;
+  const ProgramRun run =
+      runLexorn(dir, {"-v", "-e", "apple", "-e", "Apfel", "-e", "banana", "-e", "1x", "-P",
+                      "a-b,ap", "-o", "v-{}.ini", "-P", "c", "-o", "w-{}.ini"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("lexorn: v-{}.ini: 2 entries begin with none of its prefixes\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("lexorn: w-{}.ini: 4 entries begin with none of its prefixes\n"),
+            std::string::npos)
+      << run.err;
 }
 
 #if defined(_WIN32)

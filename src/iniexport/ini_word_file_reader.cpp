@@ -107,7 +107,8 @@ public:
           continue;
         }
         if (!beginsWithTheHeader(at, end, ended))
-          return malformed(1, "the first line is not [word]");
+          return malformed(1, beginsWithAByteOrderMark(at, end) ? kByteOrderMarkFirst
+                                                                : "the first line is not [word]");
       }
       if (lineGoesOn_)
         at = takeRestOfLine(at, end, ended);
@@ -132,6 +133,14 @@ private:
   // Enough of a cut line to tell a key from a continuation: the longest key,
   // '=' and '"'.
   static constexpr std::size_t kLongestCarriedLine = ini::DecimalKey::kMostDigits + 2;
+
+  static constexpr const char *kByteOrderMarkFirst =
+      "the first line is not [word]: the file begins with a byte order mark";
+
+  // UTF-8's, which an editor may put first.
+  static bool beginsWithAByteOrderMark(const char *at, const char *end) {
+    return end - at >= 3 && std::memcmp(at, "\xEF\xBB\xBF", 3) == 0;
+  }
 
   // Whether the file begins with the header line, told from its first
   // bytes, so that a file of another kind is refused before it is read on.
@@ -168,9 +177,13 @@ private:
   void takeLine(const char *line, std::size_t size) {
     if (++lineNumber_ == 1) {
       if (size != kHeaderLineBytes || std::memcmp(line, ini::kHeader, size) != 0)
-        failure_ = malformed(1, "the first line is not [word]");
+        failure_ = malformed(1, beginsWithAByteOrderMark(line, line + size)
+                                    ? kByteOrderMarkFirst
+                                    : "the first line is not [word]");
       return;
     }
+    // The key due, without its '"'.
+    const std::size_t digitsAndEquals = key_.size() - 1;
     if (size >= key_.size() && std::memcmp(line, key_.text(), key_.size()) == 0) {
       if (open_ && !finishEntry())
         return;
@@ -178,6 +191,10 @@ private:
       key_.next();
     } else if (looksLikeAKey(line, size)) {
       failure_ = malformed(lineNumber_, "a key out of order");
+      failure_.dueKey.assign(key_.text(), digitsAndEquals - 1);
+    } else if (!open_ && size >= digitsAndEquals &&
+               std::memcmp(line, key_.text(), digitsAndEquals) == 0) {
+      failure_ = malformed(lineNumber_, "the value does not begin with a double quote");
     } else if (open_) {
       continueEntry(line, size);
     } else {

@@ -3,6 +3,7 @@
 #include "wordlist/word_list.h"
 
 #include <cstddef>
+#include <string>
 
 namespace lexorn {
 
@@ -12,6 +13,7 @@ struct IniReadResult {
   int error = 0;                // the system's error number behind a failure to read
   std::size_t line = 0;         // for `malformed`: the line, from 1
   const char *reason = nullptr; // for `malformed`: what is wrong there
+  std::string dueKey{};         // for a key out of order: the key that was due
 };
 
 constexpr std::size_t kIniReadBlockBytes = std::size_t{1} << 20;
