@@ -17,7 +17,8 @@ Input, loaded in the order given; with no WORDFILE, -e or -i, standard input:
   -e, --entry=TEXT      append TEXT as one entry, exactly as given
   -i, --ini=FILE        append the entries of an INI word file as -o writes
                         it, such as an earlier output; FILE may be a pattern
-                        (w-*.ini), which the program expands
+                        (w-*.ini), which the program expands; - reads
+                        standard input
 
 Tidying, after all input is loaded:
   -s, --sort            put the entries in byte order
@@ -32,7 +33,8 @@ Output, after tidying, in the order given:
                         words-z.ini.  SET is a comma-separated list of
                         prefixes; X-Y is every single byte from X to Y
   -o, --output=FILE     write an INI word file of the entries selected;
-                        - writes the text to standard output
+                        - writes the text to standard output; two outputs
+                        that are one file are refused
 
 Messages, all on standard error:
   -q, --quiet           no line for each output written, only errors
