@@ -56,8 +56,10 @@ install(FILES ${PROJECT_BINARY_DIR}/LexornConfig.cmake ${PROJECT_BINARY_DIR}/Lex
   DESTINATION ${LEXORN_CMAKE_DIR} COMPONENT development)
 
 # pkg-config: the prefix is found from where the .pc file lies, so that an
-# installed tree can move; absolute directories stay as they are.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+# installed tree can move; absolute directories stay as they are.  The
+# system's own copy says /usr, so that pkg-config leaves out the -I and -L
+# of folders the compiler searches anyway.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(lexorn_pc_prefix "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH lexorn_pc_up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")

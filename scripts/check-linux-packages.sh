@@ -36,6 +36,45 @@ for doc in lexorn/README.md lexorn/copyright liblexorn1/copyright liblexorn-dev/
 done
 echo "linux packages: a project links the unpacked library, and its program runs"
 
+# The library's package: Multi-Arch: same, and no maintainer script, so
+# that dpkg -r removes it whole (a postrm would leave it in state rc).
+library=$(ls "$build"/liblexorn1_*.deb)
+dpkg-deb -f "$library" Multi-Arch | grep -qx same ||
+  { echo "the library's package is not Multi-Arch: same" >&2; exit 1; }
+if dpkg-deb --ctrl-tarfile "$library" | tar t | grep -qE 'post(inst|rm)$'; then
+  echo "the library's package has maintainer scripts" >&2; exit 1
+fi
+admin="$root/dpkg"
+mkdir -p "$admin/updates" "$admin/info" "$root/installed"
+touch "$admin/status" "$admin/available"
+dpkg_here=(dpkg --admindir="$admin" --instdir="$root/installed" --force-not-root
+  --force-script-chrootless --force-unsafe-io --force-depends --no-triggers)
+# Its dependencies are not in this empty database; dpkg is told to go on.
+"${dpkg_here[@]}" -i "$library" >/dev/null 2>&1
+"${dpkg_here[@]}" -r liblexorn1 >/dev/null 2>&1
+if [ -n "$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' liblexorn1 2>/dev/null)" ]; then
+  echo "dpkg -r leaves liblexorn1 known to dpkg" >&2; exit 1
+fi
+echo "check passed: linux packages: the library's package is Multi-Arch: same and removes whole"
+
+# The system's pkg-config file gives no -I or -L of the system's folders.
+flags=$(PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig" pkg-config --cflags --libs lexorn |
+  sed 's/ *$//')
+[ "$flags" = "-llexorn" ] ||
+  { echo "pkg-config of the system's copy gives '$flags', not '-llexorn'" >&2; exit 1; }
+
+# A plain install into another prefix holds nothing that only a Debian
+# package holds.
+plain=build/package-plain
+cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=Release -DLEXORN_BUILD_TESTS=OFF \
+  -DLEXORN_BUILD_BENCHMARKS=OFF -DLEXORN_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$plain" -j "$jobs" >/dev/null
+cmake --install "$plain" --prefix "$root/plain" >/dev/null
+debian_only=$(cd "$root/plain" && find . -name 'changelog.Debian*' -o -path '*/lintian/*')
+[ -z "$debian_only" ] ||
+  { echo "a plain install holds Debian's files: $debian_only" >&2; exit 1; }
+echo "check passed: linux packages: pkg-config of /usr is plain, and a plain install has no Debian files"
+
 # The tarball holds what the three packages hold together.
 diff <(tar tzf "$build"/lexorn-*-Linux.tar.gz | sed 's|^[^/]*/||' | grep -v '/$' | sort) \
      <(cd "$root" && find usr -type f -o -type l | sort)
