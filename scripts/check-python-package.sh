@@ -33,4 +33,21 @@ words = lexorn.load()
 words.append(b"beside")
 assert words.make_lexorn(os.path.join(os.getcwd(), "out.ini")) == 1
 ')
-echo "check passed: python package: the library in the package's folder is found"
+echo "python package: the library in the package's folder is found"
+
+# A wheel with the library inside is tagged manylinux (an index takes no
+# linux_* wheel), and its description speaks to whoever installed it.
+mkdir "$work/with-library"
+cp -r bindings/python/. "$work/with-library/"
+cp "$library" "$work/with-library/lexorn/liblexorn.so"
+"$work/venv/bin/pip" wheel --quiet --no-index --no-deps -w "$work/wheels" "$work/with-library"
+wheel=$(ls "$work"/wheels/*.whl)
+case "$(basename "$wheel")" in
+  lexorn-*-py3-none-manylinux_2_*_"$(uname -m)".whl) ;;
+  *) echo "the wheel with the library is $(basename "$wheel"), not manylinux" >&2; exit 1 ;;
+esac
+metadata=$(unzip -p "$wheel" '*/METADATA')
+if grep -q 'pip install ./bindings' <<<"$metadata"; then
+  echo "the wheel's description tells its user to build it" >&2; exit 1
+fi
+echo "check passed: python package: $(basename "$wheel"), with a description for its user"
