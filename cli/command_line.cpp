@@ -185,7 +185,9 @@ public:
     for (index_ = 0; index_ < args_.size(); ++index_) {
       const std::string &arg = args_[index_];
       bool ok = true;
-      if (!optionsEnded && arg == "-")
+      if (!optionsEnded && system::asksForHelp(arg))
+        result_.help = true;
+      else if (!optionsEnded && arg == "-")
         result_.inputs.push_back({Input::standardInput, arg});
       else if (optionsEnded || arg.size() < 2 || arg[0] != '-')
         result_.inputs.push_back({Input::wordFile, arg});

@@ -273,7 +273,13 @@ private:
       status_ = 1;
       break;
     default:
-      report("cannot write '%s'", name, result.error);
+      if (const std::string device = lexorn::cli::system::deviceNamedBy(output.path);
+          !device.empty() && !toStandardOutput)
+        report(
+            ("cannot write '%s': it names " + device + ", a device of Windows, not a file").c_str(),
+            name);
+      else
+        report("cannot write '%s'", name, result.error);
       status_ = 1;
     }
     return taken;

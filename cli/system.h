@@ -38,6 +38,13 @@ bool nameOfValueBytes(const std::string &bytes, bool utf8, std::string &name);
 // A byte that no file name on this system may hold, or 0.
 char byteNoFileNameHolds(const std::string &name);
 
+// Whether an argument asks for help the system's own way (Windows: /?).
+bool asksForHelp(const std::string &argument);
+
+// The device that a path names instead of a file (Windows: CON, NUL, COM1
+// and the rest, in any case and with any extension, as "con.ini"), or empty.
+std::string deviceNamedBy(const std::string &path);
+
 // Whether `byte` separates the parts of a path ('/', and '\\' on Windows).
 bool isPathSeparator(char byte);
 

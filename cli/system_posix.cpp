@@ -55,6 +55,10 @@ char byteNoFileNameHolds(const std::string &name) {
   return name.find('/') != std::string::npos ? '/' : 0;
 }
 
+bool asksForHelp(const std::string &) { return false; }
+
+std::string deviceNamedBy(const std::string &) { return ""; }
+
 bool isPathSeparator(char byte) { return byte == '/'; }
 
 // The folder as realpath(3) resolves it, where it exists, so that "a/../b"

@@ -5,6 +5,7 @@
 #include "platform/windows_path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -136,6 +137,28 @@ char byteNoFileNameHolds(const std::string &name) {
     if (static_cast<unsigned char>(byte) < 32 || std::strchr("<>:\"/\\|?*", byte) != nullptr)
       return byte;
   return 0;
+}
+
+bool asksForHelp(const std::string &argument) { return argument == "/?"; }
+
+// The name's last part up to its first dot, its trailing spaces dropped, is
+// what Windows compares with its device names.
+std::string deviceNamedBy(const std::string &path) {
+  const std::size_t slash = path.find_last_of("/\\:");
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  for (char &byte : name)
+    byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+  static const char *const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char *device : kDevices)
+    if (name == device)
+      return name;
+  if (name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+      name[3] >= '1' && name[3] <= '9')
+    return name;
+  return "";
 }
 
 bool isPathSeparator(char byte) { return byte == '/' || byte == '\\'; }

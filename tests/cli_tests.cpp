@@ -713,6 +713,24 @@ TEST(Cli, OutputsThatAreOneFileAreRefused) {
   }
 }
 
+#if defined(_WIN32)
+// /? asks for help, as Windows programs take it, and a device name says so
+// where it cannot be written, instead of the handle's error.
+TEST(Cli, WindowsHelpAndDeviceNames) {
+  TempDir dir;
+  const ProgramRun help = runLexorn(dir, {"/?"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.out.rfind("Usage: lexorn", 0), 0u) << help.out;
+  for (const char *device : {"con.ini", "CON", "aux.txt", "com1.ini"}) {
+    const ProgramRun run = runLexorn(dir, {"-e", "x", "-o", device});
+    EXPECT_EQ(run.err.find("Bad file descriptor"), std::string::npos) << run.err;
+    if (run.status != 0) {
+      EXPECT_NE(run.err.find(", a device of Windows, not a file\n"), std::string::npos) << run.err;
+    }
+  }
+}
+#endif
+
 #if !defined(_WIN32)
 // /dev/stdout is the program's own standard output too: the text goes there
 // and only there.
