@@ -202,23 +202,44 @@ endif()
 
 # A mingw project finds the unpacked package with find_package(), links the
 # import library that the package gives mingw, and runs.
-if(TOOLCHAIN AND CONSUMER)
-  set(consumer_build ${BUILD_DIR}/package-consumer)
-  file(REMOVE_RECURSE ${consumer_build})
+# The README's own CMake project and command, as written, with the
+# project's mingw toolchain file: the host builds, and starts from its build
+# folder with the DLL that its build copied there.
+if(TOOLCHAIN)
+  set(consumer ${BUILD_DIR}/package-consumer)
+  file(REMOVE_RECURSE ${consumer})
+  file(MAKE_DIRECTORY ${consumer})
   file(GLOB package_root LIST_DIRECTORIES true ${unpacked}/Lexorn-*)
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER} -B ${consumer_build}
-                          -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DLexorn_DIR=${package_root}/lib/cmake/Lexorn
-                          -DLEXORN_HOST_SOURCE=${HOST} -DCMAKE_BUILD_TYPE=Release
-    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  file(READ ${readme} original)
+  string(REGEX MATCH "```cmake\n([^`]*)```" block "${original}")
+  string(REGEX MATCH "\ncmake -S [^\n`]*" command "${original}")
+  if(NOT CMAKE_MATCH_0 OR NOT block)
+    message(FATAL_ERROR "the README has no CMake project or command")
+  endif()
+  string(REGEX REPLACE "^```cmake\n|```$" "" block "${block}")
+  file(WRITE ${consumer}/CMakeLists.txt "${block}")
+  file(COPY_FILE ${HOST} ${consumer}/host.c)
+  string(STRIP "${command}" command)
+  string(REPLACE "LEXORN" "${package_root}" command "${command}")
+  string(FIND "${command}" " && " split)
+  string(SUBSTRING "${command}" 0 ${split} configure)
+  math(EXPR after "${split} + 4")
+  string(SUBSTRING "${command}" ${after} -1 build)
+  separate_arguments(configure UNIX_COMMAND "${configure}")
+  separate_arguments(build UNIX_COMMAND "${build}")
+  execute_process(COMMAND ${configure} -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+    WORKING_DIRECTORY ${consumer} OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
   if(NOT failed)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${consumer_build}
+    execute_process(COMMAND ${build} WORKING_DIRECTORY ${consumer}
       OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
   endif()
   if(failed)
-    message(FATAL_ERROR "a mingw project does not link through find_package(Lexorn):\n${log}")
+    message(FATAL_ERROR "the README's CMake lines do not build a host:\n${log}")
   endif()
-  file(COPY ${package_root}/bin/Lexorn.dll DESTINATION ${consumer_build})
-  run_linked_host(${consumer_build}/consumer.exe ${consumer_build} "find_package(Lexorn)")
+  if(NOT EXISTS ${consumer}/build/Lexorn.dll)
+    message(FATAL_ERROR "the README's CMake project does not copy Lexorn.dll beside the host")
+  endif()
+  run_linked_host(${consumer}/build/host.exe ${consumer}/build "the README's CMake lines")
 endif()
 
 # The binaries of a release package carry no debug sections and no symbol
