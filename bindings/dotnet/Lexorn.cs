@@ -39,6 +39,36 @@ namespace Lexorn
                    "or the library has closed") { }
     }
 
+    // What Windows says of a name: whether the ANSI code page holds it, and
+    // its short form.
+    static class WindowsNames
+    {
+        [DllImport("kernel32", CharSet = CharSet.Unicode, SetLastError = true)]
+        static extern uint GetShortPathNameW(string longPath, StringBuilder shortPath, uint room);
+
+        [DllImport("kernel32", CharSet = CharSet.Unicode)]
+        static extern int WideCharToMultiByte(uint codePage, uint flags, string text, int chars,
+                                              byte[] bytes, int room, IntPtr defaultChar,
+                                              out int usedDefaultChar);
+
+        // Windows: whether the process's ANSI code page (UTF-8 where the
+        // program's manifest sets activeCodePage) holds every character.
+        internal static bool FitTheCodePage(string path)
+        {
+            const uint CP_ACP = 0, WC_NO_BEST_FIT_CHARS = 0x400;
+            int lost;
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, path.Length, null, 0,
+                                IntPtr.Zero, out lost);
+            return lost == 0;
+        }
+
+        internal static string ShortName(string path)
+        {
+            var room = new StringBuilder(1024);
+            return GetShortPathNameW(path, room, (uint)room.Capacity) != 0 ? room.ToString() : null;
+        }
+    }
+
     public static class WordList
     {
         const string Library = "lexorn";
@@ -80,14 +110,30 @@ namespace Lexorn
             return terminated;
         }
 
-        // A NUL inside a path would name a shorter one.
+        // A NUL inside a path would name a shorter one.  On Windows a name
+        // that the ANSI code page cannot hold goes by its short (8.3) name,
+        // or its folder's and its own, where the volume has them.
         static string CheckedPath(string path)
         {
             if (path == null)
                 throw new ArgumentNullException("path");
             if (path.IndexOf('\0') >= 0)
                 throw new ArgumentException("a path cannot hold a NUL character", "path");
-            return path;
+            if (!OnWindows || WindowsNames.FitTheCodePage(path))
+                return path;
+            string shortName = WindowsNames.ShortName(path);
+            if (shortName == null)
+            {
+                string full = Path.GetFullPath(path);
+                string folder = WindowsNames.ShortName(Path.GetDirectoryName(full) ?? "");
+                if (folder != null)
+                    shortName = Path.Combine(folder, Path.GetFileName(full));
+            }
+            if (shortName == null || !WindowsNames.FitTheCodePage(shortName))
+                throw new ArgumentException("'" + path + "' holds a character that the ANSI code " +
+                                            "page lacks and has no short name; a manifest with " +
+                                            "activeCodePage UTF-8 makes every name work", "path");
+            return shortName;
         }
 
         static byte[] Encoded(string text, Encoding encoding, string what)

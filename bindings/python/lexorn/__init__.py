@@ -11,8 +11,10 @@
 
 Entries and prefixes are bytes, as the library takes them; a str is encoded
 first, in UTF-8 unless another `encoding` is named.  Paths may be str, bytes
-or path-like; on Windows a str path is encoded in the ANSI code page, which
-the DLL's functions read.  The library
+or path-like; on Windows a str path is encoded in the process's ANSI code
+page, which the DLL's functions read (UTF-8 where the program's manifest
+sets activeCodePage), and a name that the code page cannot hold goes by its
+short 8.3 name where there is one.  The library
 keeps one word list per process, so every object that load() returns works
 on the same list.
 
@@ -57,15 +59,45 @@ def _library_path() -> str:
     return found or _FILE_NAMES[0]
 
 
+def _short_name(path: str) -> Optional[str]:
+    """Windows: the short (8.3) name of `path`, or of its folder followed by
+    its own name, where the file does not exist yet; None without one."""
+    kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)  # type: ignore[attr-defined]
+    kernel32.GetShortPathNameW.argtypes = [ctypes.c_wchar_p, ctypes.c_wchar_p, ctypes.c_uint32]
+    kernel32.GetShortPathNameW.restype = ctypes.c_uint32
+
+    def short(long: str) -> Optional[str]:
+        room = kernel32.GetShortPathNameW(long, None, 0)
+        if room == 0:
+            return None
+        buffer = ctypes.create_unicode_buffer(room)
+        return buffer.value if kernel32.GetShortPathNameW(long, buffer, room) else None
+
+    found = short(path)
+    if found is None:
+        folder, name = os.path.split(os.path.abspath(path))
+        found_folder = short(folder)
+        found = os.path.join(found_folder, name) if found_folder else None
+    return found
+
+
 def _path_bytes(path: PathLike) -> bytes:
     """A path as the library's functions take it: the system's bytes, and
-    on Windows the ANSI code page's (a name it cannot hold raises
-    UnicodeEncodeError)."""
+    on Windows the process's ANSI code page's, which is UTF-8 where the
+    program's manifest asks for it (activeCodePage).  A name that the code
+    page cannot hold goes by its short (8.3) name where the volume has one;
+    otherwise it raises UnicodeEncodeError."""
     path = os.fspath(path)
     if isinstance(path, bytes):
         return path
     if sys.platform == "win32":
-        return path.encode("mbcs")
+        try:
+            return path.encode("mbcs")
+        except UnicodeEncodeError:
+            short = _short_name(path)
+            if short is None:
+                raise
+            return short.encode("mbcs")
     return os.fsencode(path)
 
 
