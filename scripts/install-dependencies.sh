@@ -9,7 +9,7 @@ set -euo pipefail
 have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 packages=(g++ cmake libgtest-dev valgrind binutils python3 pkg-config clang libclang-rt-14-dev
-  mono-mcs mono-runtime fp-compiler g++-multilib strace acl e2fsprogs python3-venv lintian
+  mono-mcs mono-runtime mono-devel fp-compiler g++-multilib strace acl e2fsprogs python3-venv lintian
   dpkg-dev groff-base btrfs-progs unzip)
 i386=no
 case "${1:-}" in --i386 | --windows) i386=yes ;; esac

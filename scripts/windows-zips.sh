@@ -35,10 +35,38 @@ ls build/Lexorn-*-win*.zip
 
 version=$(sed -n 's/^version = "\(.*\)"/\1/p' bindings/python/pyproject.toml)
 if command -v mcs >/dev/null 2>&1; then
-  mkdir -p build/nuget
-  mcs -warnaserror -target:library -out:build/nuget/Lexorn.Net.dll bindings/dotnet/Lexorn.cs
-  python3 scripts/nuget_package.py "$version" build/nuget/Lexorn.Net.dll \
-    build/zip-x86/bin/Lexorn.dll build/zip-x64/bin/Lexorn.dll "build/Lexorn.$version.nupkg"
+  # The binding for .NET Framework 4.5, with its versions and documentation,
+  # then the same retargeted to .NET Standard 2.0; the DLLs as the ZIPs hold
+  # them, stripped.
+  out=build/nuget
+  rm -rf "$out"
+  mkdir -p "$out/net45" "$out/netstandard2.0" "$out/native/x86" "$out/native/x64"
+  for framework in net45 netstandard2.0; do
+    case $framework in
+      net45) name=".NETFramework,Version=v4.5" ;;
+      *) name=".NETStandard,Version=v2.0" ;;
+    esac
+    cat >"$out/$framework/AssemblyInfo.cs" <<CS
+using System.Reflection;
+[assembly: AssemblyTitle("Lexorn for .NET")]
+[assembly: AssemblyProduct("Lexorn")]
+[assembly: AssemblyVersion("$version.0")]
+[assembly: AssemblyFileVersion("$version.0")]
+[assembly: AssemblyInformationalVersion("$version")]
+[assembly: System.Runtime.Versioning.TargetFramework("$name")]
+CS
+    mcs -warnaserror -target:library -doc:"$out/$framework/Lexorn.Net.xml" \
+      -out:"$out/$framework/Lexorn.Net.dll" bindings/dotnet/Lexorn.cs "$out/$framework/AssemblyInfo.cs"
+  done
+  cecil=$(ls /usr/lib/mono/gac/Mono.Cecil/0.11*/Mono.Cecil.dll | head -n 1)
+  mcs -warnaserror -r:"$cecil" -out:"$out/Retarget.exe" scripts/nuget/Retarget.cs
+  mono "$out/Retarget.exe" "$out/netstandard2.0/Lexorn.Net.dll" "$out/netstandard2.0/retargeted.dll"
+  mv "$out/netstandard2.0/retargeted.dll" "$out/netstandard2.0/Lexorn.Net.dll"
+  i686-w64-mingw32-strip -o "$out/native/x86/Lexorn.dll" build/zip-x86/bin/Lexorn.dll
+  x86_64-w64-mingw32-strip -o "$out/native/x64/Lexorn.dll" build/zip-x64/bin/Lexorn.dll
+  python3 scripts/nuget/nuget_package.py "$version" "$out/net45/Lexorn.Net.dll" \
+    "$out/netstandard2.0/Lexorn.Net.dll" "$out/native/x86/Lexorn.dll" "$out/native/x64/Lexorn.dll" \
+    "build/Lexorn.$version.nupkg"
   ls "build/Lexorn.$version.nupkg"
 else
   echo "no NuGet package: it needs Mono's mcs (apt-get install mono-mcs)"

@@ -34,6 +34,7 @@ namespace Lexorn
     /// inside fork(), a library that has closed).</summary>
     public class RefusedException : InvalidOperationException
     {
+        /// <summary>The refusal, with the reasons it can have.</summary>
         public RefusedException()
             : base("the Lexorn library refused the call: this thread is already inside one, " +
                    "or the library has closed") { }
@@ -69,6 +70,8 @@ namespace Lexorn
         }
     }
 
+    /// <summary>The Lexorn library's one word list: entries in, sorted and
+    /// thinned, written as INI word files.</summary>
     public static class WordList
     {
         const string Library = "lexorn";
