@@ -8,10 +8,12 @@
 #include "progress.h"
 #include "system.h"
 
+#include "iniexport/ini_text_output.h"
 #include "iniexport/ini_word_file_reader.h"
 #include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "wordlist/word_list.h"
+#include "wordlist/wordfile/standard_input_loader.h"
 #include "wordlist/wordfile/word_file_loader.h"
 
 #include <cerrno>

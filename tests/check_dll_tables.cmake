@@ -62,5 +62,15 @@ foreach(text "FileVersion" "ProductVersion" "${VERSION}" "Lexorn word database l
     message(FATAL_ERROR "the version resource lacks '${text}'")
   endif()
 endforeach()
+# The program's own parts are not in the DLL, not even as local names,
+# where the DLL still has its symbol table.
+execute_process(COMMAND ${OBJDUMP} -t ${DLL} OUTPUT_VARIABLE table)
+if(NOT table MATCHES "no symbols")
+  foreach(part readIniWordFile readIniStandardInput loadStandardInput writeIniText openStandardInput)
+    if(table MATCHES "${part}")
+      message(FATAL_ERROR "Lexorn.dll holds the program's ${part}")
+    endif()
+  endforeach()
+endif()
 message(STATUS "exports: ${names}")
 message(STATUS "imports: ${imports}")

@@ -51,4 +51,22 @@ TEST(ExportTable, ExactlyTheTwelveNames) {
   }
 }
 
+// The program's own parts (the INI reader, standard input, the text to
+// standard output) are not in the library at all, not even as local names.
+TEST(ExportTable, NoneOfTheProgramsParts) {
+  const std::string command = "nm -C --defined-only '" LEXORN_LIBRARY_PATH "'";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string symbols;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr)
+    symbols += line;
+  ASSERT_EQ(pclose(pipe), 0) << command;
+  if (symbols.find("lexorn::WordList") == std::string::npos)
+    GTEST_SKIP() << "the library carries no symbol table (stripped)";
+  for (const char *part : {"readIniWordFile", "readIniStandardInput", "loadStandardInput",
+                           "writeIniText", "openStandardInput"})
+    EXPECT_EQ(symbols.find(part), std::string::npos) << part;
+}
+
 } // namespace

@@ -236,14 +236,8 @@ IniWriterTuning &iniWriterTuning() {
   return tuning;
 }
 
-namespace {
-
-// What both ways of writing share: the selection, its checks and the buffer.
-// `open(size)` and `finish()` tell whether the destination opened and took
-// the whole text; `error()` gives the system's reason where not.
-template <typename Destination>
-ExportResult writeTo(const WordList &list, const char *prefix, std::size_t prefixSize,
-                     Destination &destination) {
+ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t prefixSize,
+                        IniDestination &destination) {
   if (list.empty())
     return {ExportResult::emptyList, 0};
   const IniTextWriter writer(list, prefix, prefixSize);
@@ -277,54 +271,33 @@ ExportResult writeTo(const WordList &list, const char *prefix, std::size_t prefi
   return result;
 }
 
-// A file at a path, replaced once the text is whole.
-struct ReplacedFile {
-  const char *path;
-  FileReplacement file;
+namespace {
 
-  bool open(std::uint64_t size) { return file.open(path, size); }
-  ini::Sink sink() {
+// A file at a path, replaced once the text is whole.
+class ReplacedFile final : public IniDestination {
+public:
+  explicit ReplacedFile(const char *path) : path_(path) {}
+  bool open(std::uint64_t size) override { return file_.open(path_, size); }
+  ini::Sink sink() override {
     return {[](void *context, const char *bytes, std::size_t size) {
               return static_cast<FileReplacement *>(context)->write(bytes, size);
             },
-            &file};
+            &file_};
   }
-  bool finish() { return file.commit(); }
-  int error() const { return file.error(); }
-};
+  bool finish() override { return file_.commit(); }
+  int error() const override { return file_.error(); }
 
-// A caller's sink, which has nothing to open or finish.
-struct CallersSink {
-  const TextSink &to;
-  int failure = 0;
-
-  bool open(std::uint64_t) { return true; }
-  ini::Sink sink() {
-    return {[](void *context, const char *bytes, std::size_t size) {
-              auto *self = static_cast<CallersSink *>(context);
-              const int error = self->to.write(self->to.context, bytes, size);
-              if (error != 0)
-                self->failure = error;
-              return error == 0;
-            },
-            this};
-  }
-  bool finish() { return failure == 0; }
-  int error() const { return failure; }
+private:
+  const char *path_;
+  FileReplacement file_;
 };
 
 } // namespace
 
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
                               std::size_t prefixSize) {
-  ReplacedFile destination{path, {}};
-  return writeTo(list, prefix, prefixSize, destination);
-}
-
-ExportResult writeIniText(const WordList &list, const char *prefix, std::size_t prefixSize,
-                          const TextSink &sink) {
-  CallersSink destination{sink};
-  return writeTo(list, prefix, prefixSize, destination);
+  ReplacedFile destination(path);
+  return writeIniTo(list, prefix, prefixSize, destination);
 }
 
 } // namespace lexorn

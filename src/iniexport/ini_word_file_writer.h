@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ini_output.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lexorn {
 
@@ -31,16 +33,23 @@ IniWriterTuning &iniWriterTuning();
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
                               std::size_t prefixSize);
 
-// Where writeIniText() puts the text: `write` takes each piece in turn and
-// returns 0, or the system's error number where it could not take it.
-struct TextSink {
-  int (*write)(void *context, const char *bytes, std::size_t size);
-  void *context;
+// Where writeIniTo() puts the text.  open(size) and finish() tell whether
+// the destination opened and took the whole text; error() gives the
+// system's reason where not.
+class IniDestination {
+public:
+  virtual bool open(std::uint64_t size) = 0;
+  virtual ini::Sink sink() = 0;
+  virtual bool finish() = 0;
+  virtual int error() const = 0;
+
+protected:
+  ~IniDestination() = default;
 };
 
-// The same text, with the same results, to `sink` instead of a file: for a
-// program's standard output.  After a failed write nothing more is written.
-ExportResult writeIniText(const WordList &list, const char *prefix, std::size_t prefixSize,
-                          const TextSink &sink);
+// What every way of writing shares: the selection, its checks, the buffer
+// and the text, to `destination`.
+ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t prefixSize,
+                        IniDestination &destination);
 
 } // namespace lexorn

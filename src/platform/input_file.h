@@ -22,7 +22,8 @@ public:
   // `error` and gives false.  Each platform's other ways to open a file end
   // here (input_file_opening.h in its folder).
   bool adopt(std::FILE *file, int error);
-  // The process's standard input, in binary mode, left open at the end.
+  // The process's standard input, in binary mode, left open at the end: the
+  // program's alone (standard_input_posix.cpp, standard_input_win.cpp).
   bool openStandardInput();
   // Fills `buffer` up to `capacity` bytes; fewer only at the end of the file.
   // Returns false on a read error.

@@ -16,12 +16,6 @@ bool isDirectory(std::FILE *file) {
 }
 } // namespace
 
-bool InputFile::openStandardInput() {
-  file_ = stdin;
-  owned_ = false;
-  return true;
-}
-
 bool InputFile::open(const char *path) {
   std::FILE *file = std::fopen(path, "rb");
   if (file == nullptr)

@@ -10,14 +10,6 @@
 
 namespace lexorn {
 
-bool InputFile::openStandardInput() {
-  file_ = stdin;
-  owned_ = false;
-  // Text mode would drop CRs and stop at 0x1A before the loader saw them.
-  _setmode(_fileno(stdin), _O_BINARY);
-  return true;
-}
-
 bool InputFile::open(const char *path) {
   const system::WidePath wide(path);
   if (wide.get() == nullptr)

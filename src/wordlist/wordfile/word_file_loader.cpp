@@ -187,9 +187,10 @@ private:
   const LoadProgress *progress_;
 };
 
-// Appends what `file` holds, or nothing where it fails.
-LoadResult loadFrom(WordList &list, InputFile &file, std::size_t blockBytes,
-                    const LoadProgress *progress) {
+} // namespace
+
+LoadResult loadWordsFrom(WordList &list, InputFile &file, std::size_t blockBytes,
+                         const LoadProgress *progress) {
   if (blockBytes == 0)
     blockBytes = kWordFileBlockBytes;
   // Room for one block behind the part of a piece carried over, and a key's
@@ -220,20 +221,12 @@ LoadResult loadFrom(WordList &list, InputFile &file, std::size_t blockBytes,
   return {kind, kind == LoadResult::readError ? file.error() : ENOMEM};
 }
 
-} // namespace
-
 LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes,
                         const LoadProgress *progress) {
   InputFile file;
   if (!file.open(path))
     return {LoadResult::cannotOpen, file.error()};
-  return loadFrom(list, file, blockBytes, progress);
-}
-
-LoadResult loadStandardInput(WordList &list, const LoadProgress *progress) {
-  InputFile file;
-  file.openStandardInput();
-  return loadFrom(list, file, kWordFileBlockBytes, progress);
+  return loadWordsFrom(list, file, blockBytes, progress);
 }
 
 } // namespace lexorn

@@ -6,6 +6,8 @@
 
 namespace lexorn {
 
+class InputFile;
+
 struct LoadResult {
   enum Kind { loaded, cannotOpen, readError, outOfMemory };
   Kind kind;
@@ -30,7 +32,9 @@ LoadResult loadWordFile(WordList &list, const char *path,
                         std::size_t blockBytes = kWordFileBlockBytes,
                         const LoadProgress *progress = nullptr);
 
-// The same for the process's standard input, read to its end.
-LoadResult loadStandardInput(WordList &list, const LoadProgress *progress = nullptr);
+// The same for a file already open, read to its end and left open; a block
+// size of 0 is the default one.
+LoadResult loadWordsFrom(WordList &list, InputFile &file, std::size_t blockBytes,
+                         const LoadProgress *progress);
 
 } // namespace lexorn
