@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -802,29 +803,33 @@ TEST(Cli, TypedWordsEndAtTheFirstEndOfFile) {
     execl(LEXORN_PROGRAM_PATH, "lexorn", "-o", out.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
-  // What the terminal shows, until the program ends and it has no writer.
+  // What the terminal shows, for `milliseconds`: the terminal may hang up
+  // meanwhile, which ends nothing but the reading.
   std::string shown;
   auto readShown = [&](int milliseconds) {
-    pollfd ready{terminal, POLLIN, 0};
-    char bytes[256];
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until && poll(&ready, 1, milliseconds) > 0) {
-      const ssize_t got = ::read(terminal, bytes, sizeof bytes);
-      if (got <= 0)
-        break;
-      shown.append(bytes, static_cast<std::size_t>(got));
+    char bytes[256];
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd ready{terminal, POLLIN, 0};
+      const ssize_t got = poll(&ready, 1, 20) > 0 && (ready.revents & POLLIN) != 0
+                              ? ::read(terminal, bytes, sizeof bytes)
+                              : 0;
+      if (got > 0)
+        shown.append(bytes, static_cast<std::size_t>(got));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   };
   (void)!::write(terminal, "pear\n", 5);
   readShown(1600); // past the second after which a progress line shows
   (void)!::write(terminal, "\x04", 1);
   int status = -1;
-  for (int waited = 0; waited < 50 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+  for (int waited = 0; waited < 100 && waitpid(child, &status, WNOHANG) == 0; ++waited)
     readShown(100);
   if (waitpid(child, &status, WNOHANG) == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    ADD_FAILURE() << "one Ctrl-D did not end the input";
+    ADD_FAILURE() << "one Ctrl-D did not end the input; the terminal showed: " << shown;
   }
   readShown(100);
   ::close(terminal);

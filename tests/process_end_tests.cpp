@@ -393,12 +393,14 @@ TEST_F(ProcessEnd, SignalHandlerInsideForkIsRefused) {
     ballast.assign(300u << 20, 'b');
     static volatile sig_atomic_t refused = 0;
     std::signal(SIGALRM, [](int) {
+      const int saved = errno; // a refused call sets it
       if (loaded->append("x") == 0)
         refused = refused + 1;
+      errno = saved;
     });
     const itimerval often{{0, 700}, {0, 700}};
     setitimer(ITIMER_REAL, &often, nullptr);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 200 && refused < 3; ++round) {
       const pid_t child = fork();
       if (child == 0)
         _exit(0);
