@@ -62,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   faults::reset();
   ::clear();
   wordList().tuning() = ListTuning{};
-  iniWriterTuning() = IniWriterTuning{};
   ReferenceModel model;
   Program program(data, size);
 
@@ -139,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       tuning.fanIn = 2 + program.byte() % 5;
       tuning.segments = 1 + program.byte() % 6;
       tuning.lanes = 1 + program.byte() % 4;
-      iniWriterTuning().bufferBytes = 16 + program.byte() % 64;
+      tuning.writeBufferBytes = 16 + program.byte() % 64;
       continue;
     }
     }

@@ -30,7 +30,6 @@ protected:
     faults::reset();
     ::clear();
     wordList().tuning() = ListTuning{};
-    iniWriterTuning() = IniWriterTuning{};
   }
   static Entries entries() { return entriesOf(wordList()); }
 
@@ -147,7 +146,7 @@ TEST_F(Faults, SortNeedsOneBlockAndNeverFails) {
 TEST_F(Faults, MakeLexornFailureKeepsTheOldFile) {
   for (int i = 0; i < 40; ++i)
     ASSERT_EQ(::append(("entry number " + std::to_string(i)).c_str()), 1);
-  iniWriterTuning().bufferBytes = 100;
+  wordList().tuning().writeBufferBytes = 100;
   const std::string path = dir.file("out.ini");
   const std::string old = "[word]\r\n0=\"old\"\r\n";
   for (bool oldFile : {true, false}) {

@@ -166,14 +166,14 @@ TEST(IniWordFileWriter, EveryPathMatchesTheModel) {
       {tunings::tiny(), 16},
       {tunings::oneSegment(), 45},
       {tunings::fewSegments(), 300},
-      {ListTuning{}, IniWriterTuning{}.bufferBytes}};
+      {ListTuning{}, ListTuning{}.writeBufferBytes}};
   TempDir dir;
   for (const auto &[tuning, bufferBytes] : tunings) {
-    iniWriterTuning().bufferBytes = bufferBytes;
     for (int round = 0; round < 12; ++round) {
       ReferenceModel model;
       auto list = std::make_unique<WordList>();
       list->tuning() = tuning;
+      list->tuning().writeBufferBytes = bufferBytes;
       const std::size_t size = 1 + random() % 300;
       for (std::size_t i = 0; i < size; ++i) {
         std::string entry = pieces[random() % pieces.size()] + pieces[random() % pieces.size()];

@@ -45,14 +45,7 @@ std::vector<std::uint32_t> itemSortOrder(const std::vector<std::string> &entries
   const SortScratch::Offsets o = SortScratch::offsetsFor(entries.size(), false);
   std::vector<std::uint64_t> block(o.bytes / 8 + 1);
   char *at = reinterpret_cast<char *>(block.data());
-  ItemArrays arrays{reinterpret_cast<SortItem *>(at + o.items),
-                    reinterpret_cast<SortItem *>(at + o.spare),
-                    reinterpret_cast<std::uint64_t *>(at + o.nextKeys),
-                    reinterpret_cast<std::uint32_t *>(at + o.digitCounts),
-                    reinterpret_cast<std::uint32_t *>(at + o.wholeKeyCounts),
-                    reinterpret_cast<std::uint32_t *>(at + o.digitStarts),
-                    reinterpret_cast<std::uint32_t *>(at + o.digitEnds),
-                    o.digitValues};
+  const ItemArrays arrays = SortScratch::itemArraysIn(at, o);
   const StringEntries strings(entries);
   ItemSort<StringEntries> sort(arrays, tuning, strings);
   for (std::size_t i = 0; i < entries.size(); ++i)

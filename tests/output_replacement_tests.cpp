@@ -874,11 +874,11 @@ TEST_F(Replacement, FailedWriteInPlaceLeavesTheOldFile) {
   ASSERT_EQ(link(path.c_str(), dir.file("second.ini").c_str()), 0);
   for (int i = 0; i < 20000; ++i)
     ASSERT_EQ(::append(("another word " + std::to_string(i)).c_str()), 1);
-  iniWriterTuning().bufferBytes = 4096;
+  wordList().tuning().writeBufferBytes = 4096;
   faults::plan().writesBeforeFailure = 3;
   const long written = ::makeLexorn(path.c_str(), "");
   faults::reset();
-  iniWriterTuning() = IniWriterTuning{};
+  wordList().tuning() = ListTuning{};
   EXPECT_EQ(written, -1);
   EXPECT_TRUE(readFile(path) == old) << "the old file is whole";
   EXPECT_EQ(identityOf(path).links, 2u);

@@ -51,9 +51,9 @@ public:
   }
 
   void putLine(const DecimalKey &key, const Node *node) {
-    // At most 10 digits, and each entry byte twice where LFs may stand.
+    // The longest key, and each entry byte twice where LFs may stand.
     const std::uint64_t most =
-        10 + kLineFrameBytes + std::uint64_t{node->size()} * (mayHoldLineFeed_ ? 2 : 1);
+        kMostKeyDigits + kLineFrameBytes + std::uint64_t{node->size()} * (mayHoldLineFeed_ ? 2 : 1);
     if (most > room()) {
       flush();
       if (most > room()) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace lexorn::ini {
 
@@ -20,6 +21,9 @@ constexpr std::size_t kLineFrameBytes = 5;
 // (INT32_MAX), and 32 bits keep the decimal conversion free of 64-bit
 // divisions on 32-bit targets.
 using Key = std::uint32_t;
+// The digits of the longest key written.
+constexpr std::size_t kMostKeyDigits = std::numeric_limits<Key>::digits10 + 1;
+static_assert(kMostKeyDigits == 10, "a 32-bit key has at most ten digits");
 
 // Total decimal digits of the keys from, from + 1, ..., from + count - 1.
 inline std::uint64_t keyDigits(std::uint64_t from, std::uint64_t count) {

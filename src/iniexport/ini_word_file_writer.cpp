@@ -231,11 +231,6 @@ private:
 
 } // namespace
 
-IniWriterTuning &iniWriterTuning() {
-  static IniWriterTuning tuning;
-  return tuning;
-}
-
 ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t prefixSize,
                         IniDestination &destination) {
   if (list.empty())
@@ -249,7 +244,7 @@ ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t pr
   const std::uint64_t size = IniTextWriter::textBytes(selection);
 
   // The buffer never holds more than the whole text.
-  const std::size_t wanted = iniWriterTuning().bufferBytes;
+  const std::size_t wanted = list.tuning().writeBufferBytes;
   std::size_t capacity = wanted < 16 ? 16 : wanted;
   if (size < capacity)
     capacity = static_cast<std::size_t>(size);

@@ -15,15 +15,6 @@ struct ExportResult {
   int error = 0;     // the system's error number behind a failure
 };
 
-// Sizes the writer works with.  Tests shrink them to drive every path with a
-// few entries.
-struct IniWriterTuning {
-  std::size_t bufferBytes = std::size_t{4} << 20; // bytes of INI text per write, at least 16
-};
-
-// The sizes every later call of writeIniWordFile() uses.
-IniWriterTuning &iniWriterTuning();
-
 // Writes the entries of `list` that begin with the `prefixSize` bytes at
 // `prefix` to an INI word file at `path`.  The selection is counted before
 // anything is opened, so no file is touched unless something is selected.

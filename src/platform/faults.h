@@ -30,7 +30,11 @@ struct Plan {
   bool failMove = false;
 };
 
-// The plan; only programs linked with faults_planned.cpp have one.
+// The plan; only programs linked with faults_planned.cpp have one.  It is
+// one unsynchronised object for the whole process: a test or a fuzz input
+// sets it, and resets it, from one thread while no call of the library
+// runs; the checks read it from whatever thread makes the call.  Nothing
+// else may plan.
 Plan &plan();
 inline void reset() { plan() = Plan{}; }
 

@@ -25,6 +25,7 @@
 #include "lcp_merge_sort.h"
 #include "lsd_radix_sort.h"
 #include "sort_layout.h"
+#include "sort_scratch.h"
 #include "stable_merge.h"
 #include "wordlist/node_keys.h"
 
@@ -33,19 +34,6 @@
 #include <cstring>
 
 namespace lexorn {
-
-// The arrays an item sort works in, all of `capacity` items or counts as
-// SortScratch lays them out.
-struct ItemArrays {
-  SortItem *items;
-  SortItem *spare;
-  std::uint64_t *nextKeys;       // by index: the eight bytes after the key
-  std::uint32_t *digitCounts;    // kMaxDepth rows of digitValues counts, zero between uses
-  std::uint32_t *wholeKeyCounts; // kWholeKeyCounts
-  std::uint32_t *digitStarts;    // kMostDigitValues: where each part goes on
-  std::uint32_t *digitEnds;      // and where it ends
-  std::size_t digitValues;
-};
 
 struct ItemTuning {
   std::size_t insertionLength;
@@ -58,11 +46,6 @@ template <typename Entries> class ItemSort {
 public:
   ItemSort(const ItemArrays &arrays, const ItemTuning &tuning, const Entries &entries)
       : a_(arrays), tuning_(tuning), entries_(entries) {}
-
-  // The width of the digit for a stretch of `count` items.
-  static unsigned digitBits(std::size_t count) {
-    return L::digitBitsWithin(count == 0 ? 0 : 64 - leadingZeros(count));
-  }
 
   // Puts the entry at `index` in place `index`, with its bytes from
   // `offset` on.
@@ -261,7 +244,7 @@ private:
   // high_ how many items took each digit.
   bool scatterByDigit(SortItem *items, SortItem *spare, std::size_t count, std::uint64_t differing,
                       std::size_t depth, bool mayDecline) {
-    unsigned bits = digitBits(count);
+    unsigned bits = L::digitBitsFor(count);
     // The counts of a depth have room for the digits of the whole scratch.
     while ((std::size_t{1} << bits) > a_.digitValues)
       --bits;

@@ -2,9 +2,13 @@
 // bytes, then a radix sort of each bucket in a scratch area.  Nodes are
 // relinked, never moved; nothing is allocated per entry.
 //
-// 1. A list below 128K entries is gathered in the scratch whole and sorted
-//    in cache (item_sort.h), and so is one of up to 512K whose first
-//    entries show that a deal would spread it thin (pair_spread.h).
+// The sizes named below are ListTuning's (word_list.h), which owns them:
+// dealFrom, bucketCapacity, dealAgainAbove, runAbove.
+//
+// 1. A list below dealFrom entries is gathered in the scratch whole and
+//    sorted in cache (item_sort.h), and so is one of up to bucketCapacity
+//    whose first entries show that a deal would spread it thin
+//    (pair_spread.h).
 // 2. Any other is dealt in one walk in list order, which for a list built
 //    by appending is memory order, to one of 65536 buckets by its first two
 //    bytes (bucket_deal.h).  Pairs that a sample of the list's first nodes
@@ -14,15 +18,16 @@
 //    gives its nodes in the reverse of the order they were dealt.
 //    - A bucket whose bytes hold a zero holds equal entries: it stays in the
 //      order it came in.
-//    - A bucket of up to 16K goes to the scratch and is sorted there, and
-//      so does a larger one that its next bytes would spread thin.  Buckets
+//    - A bucket of up to dealAgainAbove goes to the scratch and is sorted
+//      there, and so does a larger one that its next bytes would spread
+//      thin.  Buckets
 //      of a few entries are gathered one after another and sorted together.
 //    - Any other is dealt again, by its next two bytes, which turns its
 //      order back round.  Where that puts every node in one bucket, as
 //      entries that share a long prefix do, one pass finds how far they all
 //      agree, and they are dealt by the two bytes there instead.  A bucket
-//      of that deal larger than 16K is sorted 16K at a time, and the sorted
-//      runs are merged.
+//      of that deal larger than runAbove is sorted runAbove at a time, and
+//      the sorted runs are merged.
 // 3. Every node is handed to the sink in the final order.
 
 #include "radix_sort.h"
@@ -127,15 +132,7 @@ private:
     char *at = static_cast<char *>(block_.at);
     tables_ = dealt ? reinterpret_cast<BucketTables *>(at + o.tables) : nullptr;
     nodes_ = reinterpret_cast<Node **>(at + o.nodes);
-    ItemArrays arrays{};
-    arrays.items = reinterpret_cast<SortItem *>(at + o.items);
-    arrays.spare = reinterpret_cast<SortItem *>(at + o.spare);
-    arrays.nextKeys = reinterpret_cast<std::uint64_t *>(at + o.nextKeys);
-    arrays.digitCounts = reinterpret_cast<std::uint32_t *>(at + o.digitCounts);
-    arrays.wholeKeyCounts = reinterpret_cast<std::uint32_t *>(at + o.wholeKeyCounts);
-    arrays.digitStarts = reinterpret_cast<std::uint32_t *>(at + o.digitStarts);
-    arrays.digitEnds = reinterpret_cast<std::uint32_t *>(at + o.digitEnds);
-    arrays.digitValues = o.digitValues;
+    const ItemArrays arrays = SortScratch::itemArraysIn(at, o);
     entries_.nodes = nodes_;
     const ItemTuning tuning{tuning_.insertionLength, tuning_.wholeKeysFrom, tuning_.wideDigitsFrom,
                             tuning_.keyReloads};

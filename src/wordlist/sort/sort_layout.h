@@ -46,6 +46,22 @@ struct SortLayout {
   static constexpr unsigned digitBitsWithin(unsigned bits) {
     return bits < kMinDigitBits ? kMinDigitBits : bits > kMaxDigitBits ? kMaxDigitBits : bits;
   }
+  // The same for a stretch of `count` items: the one rule for the scratch
+  // that sizes the counts and the sort that uses them.
+  static constexpr unsigned digitBitsFor(std::size_t count) {
+    return digitBitsWithin(bitWidth(count));
+  }
+  // The bits that `count` takes; one instruction where the compiler has it.
+  static constexpr unsigned bitWidth(std::size_t count) {
+#if defined(__GNUC__)
+    return count == 0 ? 0 : 64u - static_cast<unsigned>(__builtin_clzll(count));
+#else
+    unsigned bits = 0;
+    while (bits < 64 && (count >> bits) != 0)
+      ++bits;
+    return bits;
+#endif
+  }
 
   // What follows from them.
   static constexpr std::size_t kStripeMask = kStripes - 1;

@@ -17,6 +17,19 @@ constexpr std::size_t scratchPromisedMiBFor(std::size_t pointerBytes) {
   return pointerBytes >= 8 ? 55 : 36;
 }
 
+// The arrays an item sort works in, all of `capacity` items or counts as
+// SortScratch lays them out.
+struct ItemArrays {
+  SortItem *items;
+  SortItem *spare;
+  std::uint64_t *nextKeys;       // by index: the eight bytes after the key
+  std::uint32_t *digitCounts;    // kMaxDepth rows of digitValues counts, zero between uses
+  std::uint32_t *wholeKeyCounts; // kWholeKeyCounts
+  std::uint32_t *digitStarts;    // kMostDigitValues: where each part goes on
+  std::uint32_t *digitEnds;      // and where it ends
+  std::size_t digitValues;
+};
+
 struct SortScratch {
   // Byte offsets into the block, and its size.
   struct Offsets {
@@ -36,11 +49,16 @@ struct SortScratch {
   // The address space the header allows the scratch at most.
   static constexpr std::size_t kPromisedBytes = scratchPromisedMiBFor(sizeof(void *)) << 20;
 
-  static constexpr std::size_t digitBitsFor(std::size_t count) {
-    unsigned bits = 0;
-    while (bits < 64 && (count >> bits) != 0)
-      ++bits;
-    return L::digitBitsWithin(bits);
+  // The item sort's arrays in the block at `at`, laid out as `o` says.
+  static ItemArrays itemArraysIn(char *at, const Offsets &o) {
+    return {reinterpret_cast<SortItem *>(at + o.items),
+            reinterpret_cast<SortItem *>(at + o.spare),
+            reinterpret_cast<std::uint64_t *>(at + o.nextKeys),
+            reinterpret_cast<std::uint32_t *>(at + o.digitCounts),
+            reinterpret_cast<std::uint32_t *>(at + o.wholeKeyCounts),
+            reinterpret_cast<std::uint32_t *>(at + o.digitStarts),
+            reinterpret_cast<std::uint32_t *>(at + o.digitEnds),
+            o.digitValues};
   }
 
   // The scratch of a sort of `capacity` items at a time, with the bucket
@@ -61,7 +79,7 @@ struct SortScratch {
     o.nodes = place(capacity * sizeof(Node *), sizeof(Node *));
     o.items = place(capacity * sizeof(SortItem), sizeof(std::uint32_t));
     o.spare = place(capacity * sizeof(SortItem), sizeof(std::uint32_t));
-    o.digitValues = std::size_t{1} << digitBitsFor(capacity);
+    o.digitValues = std::size_t{1} << L::digitBitsFor(capacity);
     o.digitCounts = place(L::kMaxDepth * o.digitValues * sizeof(std::uint32_t), 4);
     o.wholeKeyCounts = place(L::kWholeKeyCounts * sizeof(std::uint32_t), 4);
     o.digitStarts = place(L::kMostDigitValues * sizeof(std::uint32_t), 4);
