@@ -20,12 +20,12 @@
 
 namespace {
 
-// What a call gives back: its result code and, for a failure, the reason
-// the host finds in errno afterwards (0: none to tell).
-struct Outcome {
-  std::int32_t result;
-  int error = 0;
-};
+// A failure with its reason, which the host finds in errno afterwards.  The
+// release of the lock after it touches errno only where it fails itself.
+std::int32_t failed(std::int32_t failure, int error) {
+  lexorn::tellCallerWhy(error);
+  return failure;
+}
 
 // Runs `work` alone among the calls of every thread; whatever it throws
 // becomes `failure`, and the lock is released either way.  After the
@@ -36,10 +36,10 @@ struct Outcome {
 // A thread cancelled inside a call unwinds through here: the unwind is not
 // an error to report but the thread's end, and must go on, with the lock
 // released and the list whole on the way.
-template <typename Work> Outcome locked(std::int32_t failure, Work work) {
+template <typename Work> std::int32_t guarded(std::int32_t failure, Work work) {
   const lexorn::CallLock::Call call;
   if (!call)
-    return {failure, EDEADLK};
+    return failed(failure, EDEADLK);
   try {
     return work();
 #if defined(__GLIBC__)
@@ -47,24 +47,10 @@ template <typename Work> Outcome locked(std::int32_t failure, Work work) {
     throw;
 #endif
   } catch (const std::bad_alloc &) {
-    return {failure, ENOMEM};
+    return failed(failure, ENOMEM);
   } catch (...) {
-    return {failure, EIO};
+    return failed(failure, EIO);
   }
-}
-
-// The reason is told after the lock is given back, so that nothing on the
-// way out can overwrite it.
-template <typename Work> std::int32_t guarded(std::int32_t failure, Work work) {
-  const Outcome outcome = locked(failure, work);
-  if (outcome.error != 0)
-    lexorn::tellCallerWhy(outcome.error);
-  return outcome.result;
-}
-
-std::int32_t refusedForNull(std::int32_t failure) {
-  lexorn::tellCallerWhy(EINVAL);
-  return failure;
 }
 
 // A failure's own reason, or the one its kind stands for where the system
@@ -77,68 +63,67 @@ extern "C" {
 
 LEXORN_API int32_t LEXORN_CALL appendFromFile(const char *path) {
   if (path == nullptr)
-    return refusedForNull(0);
-  return guarded(0, [&]() -> Outcome {
+    return failed(0, EINVAL);
+  return guarded(0, [&] {
     const lexorn::LoadResult result = lexorn::loadWordFile(lexorn::wordList(), path);
     if (result == lexorn::LoadResult::loaded)
-      return {1};
-    return {0, reasonOf(result.error, result == lexorn::LoadResult::outOfMemory ? ENOMEM : EIO)};
+      return 1;
+    return failed(0,
+                  reasonOf(result.error, result == lexorn::LoadResult::outOfMemory ? ENOMEM : EIO));
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL append(const char *text) {
   if (text == nullptr)
-    return refusedForNull(0);
-  return guarded(0, [&]() -> Outcome {
-    if (lexorn::wordList().append(text, std::strlen(text)))
-      return {1};
-    return {0, ENOMEM};
+    return failed(0, EINVAL);
+  return guarded(0, [&] {
+    return lexorn::wordList().append(text, std::strlen(text)) ? 1 : failed(0, ENOMEM);
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL clear(void) {
-  return guarded(0, []() -> Outcome {
+  return guarded(0, [] {
     lexorn::wordList().clear();
-    return {1};
+    return 1;
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL unique(void) {
-  return guarded(0, []() -> Outcome {
+  return guarded(0, [] {
     lexorn::wordList().unique();
-    return {1};
+    return 1;
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL sort(void) {
-  return guarded(0, []() -> Outcome {
+  return guarded(0, [] {
     lexorn::wordList().sort();
-    return {1};
+    return 1;
   });
 }
 
 LEXORN_API int32_t LEXORN_CALL makeLexorn(const char *path, const char *prefix) {
   if (path == nullptr)
-    return refusedForNull(-1);
+    return failed(-1, EINVAL);
   if (prefix == nullptr)
     prefix = "";
-  return guarded(-1, [&]() -> Outcome {
+  return guarded(-1, [&] {
     using lexorn::ExportResult;
     const ExportResult result =
         lexorn::writeIniWordFile(lexorn::wordList(), path, prefix, std::strlen(prefix));
     switch (result.kind) {
     case ExportResult::written:
-      return {static_cast<std::int32_t>(result.count)};
+      return static_cast<std::int32_t>(result.count);
     case ExportResult::nothingSelected:
-      return {0};
+      return 0;
     case ExportResult::emptyList:
-      return {-1, ENODATA};
+      return failed(-1, ENODATA);
     case ExportResult::outOfMemory:
-      return {-1, reasonOf(result.error, ENOMEM)};
+      return failed(-1, reasonOf(result.error, ENOMEM));
     case ExportResult::tooLarge:
-      return {-1, reasonOf(result.error, EOVERFLOW)};
+      return failed(-1, reasonOf(result.error, EOVERFLOW));
     default:
-      return {-1, reasonOf(result.error, EIO)};
+      return failed(-1, reasonOf(result.error, EIO));
     }
   });
 }
