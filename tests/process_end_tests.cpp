@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/loaded_library.h"
+#include "support/small_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -476,7 +477,7 @@ TEST_F(ProcessEnd, SmallStackRunsEveryCall) {
       _exit(100);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_attr_setstacksize(&attributes, kSmallStackBytes);
     pthread_t thread;
     static int failures = 0;
     pthread_create(

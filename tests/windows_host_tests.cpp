@@ -5,6 +5,7 @@
 #include "support/concurrent_calls.h"
 #include "support/files.h"
 #include "support/loaded_library.h"
+#include "support/small_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ TEST(WindowsHost, SmallStackRunsEveryCall) {
   Dll dll;
   ASSERT_NE(dll.handle, nullptr);
   SmallStackWork work{&dll, dir.path()};
-  const HANDLE thread = CreateThread(nullptr, 64 * 1024, runEveryCall, &work,
+  const HANDLE thread = CreateThread(nullptr, kSmallStackBytes, runEveryCall, &work,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   ASSERT_NE(thread, nullptr);
   WaitForSingleObject(thread, INFINITE);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kTemporaryTag[] = ".lexorn-";
 constexpr char kTemporaryEnd[] = ".tmp";
-constexpr std::size_t kRandomDigits = 16;
+constexpr std::size_t kRandomDigits = FileReplacement::kTemporaryRandomDigits;
 constexpr int kNameAttempts = 16;
 constexpr std::size_t kCopyBufferBytes = std::size_t{64} << 10;
 

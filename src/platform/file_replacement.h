@@ -58,6 +58,9 @@ bool isTemporaryNameFor(const char *name, const char *target);
 // Devices and FIFOs are opened and written as fopen() would.
 class FileReplacement {
 public:
+  // The random hexadecimal digits of a temporary file's name.
+  static constexpr std::size_t kTemporaryRandomDigits = 16;
+
   FileReplacement() = default;
   FileReplacement(const FileReplacement &) = delete;
   FileReplacement &operator=(const FileReplacement &) = delete;

@@ -20,7 +20,7 @@ namespace lexorn {
 
 namespace {
 
-constexpr std::size_t kPieceBytes = 999;
+constexpr std::size_t kPieceBytes = kWordFilePieceBytes;
 constexpr char kEndMark = 0x1A;
 
 // Removes every CR from [begin, end) and returns the new end.

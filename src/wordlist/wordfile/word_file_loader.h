@@ -18,6 +18,9 @@ struct LoadResult {
 };
 
 constexpr std::size_t kWordFileBlockBytes = std::size_t{1} << 20;
+// A line is read in pieces of at most this many bytes, its LF included: a
+// longer one gives several entries, as fgets() with a buffer of 1000 would.
+constexpr std::size_t kWordFilePieceBytes = 999;
 
 // Told the bytes read so far after each block, for a progress display.
 struct LoadProgress {
