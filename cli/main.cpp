@@ -32,12 +32,12 @@ using lexorn::cli::Progress;
 
 // One message on standard error, with the system's reason after it, and the
 // system's own code where it gave one.
-void report(const char *format, const std::string &name, int error = 0) {
+void report(const char *format, const std::string &name, lexorn::SystemError error = {}) {
   std::fprintf(stderr, "lexorn: ");
   std::fprintf(stderr, format, name.c_str());
-  if (error != 0)
-    std::fprintf(stderr, ": %s%s", std::strerror(error),
-                 lexorn::cli::system::systemCodeOfLastFailure().c_str());
+  if (error.number != 0)
+    std::fprintf(stderr, ": %s%s", std::strerror(error.number),
+                 lexorn::cli::system::describeSystemCode(error.code).c_str());
   std::fputc('\n', stderr);
 }
 
@@ -110,7 +110,6 @@ private:
 
   // A word file, or standard input where `path` is null.
   void loadWords(const std::string *path) {
-    lexorn::cli::system::forgetLastFailure();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t before = list_.size();
     const std::string name = path == nullptr ? "standard input" : *path;
@@ -155,7 +154,6 @@ private:
     for (const std::string &file : files) {
       const auto start = std::chrono::steady_clock::now();
       const std::size_t before = list_.size();
-      lexorn::cli::system::forgetLastFailure();
       progress_.begin("reading " + file);
       const lexorn::IniReadResult read = file == "-" ? lexorn::readIniStandardInput(list_)
                                                      : lexorn::readIniWordFile(list_, file.c_str());
@@ -228,7 +226,6 @@ private:
 
   // Writes one output: the entries it took, or kNotCounted where it failed.
   std::size_t write(const lexorn::cli::Output &output) {
-    lexorn::cli::system::forgetLastFailure();
     const auto start = std::chrono::steady_clock::now();
     const bool toStandardOutput = output.path == "-";
     const std::string name = toStandardOutput ? "standard output" : output.path;

@@ -64,11 +64,9 @@ OutputName outputNameOf(const std::string &path);
 // library gives them, of this user where files have owners, as paths.
 std::vector<std::string> temporaryFilesLeftBeside(const std::string &path);
 
-// What the system said beside a failure's errno reason, as text for the end
-// of the message (on Windows " (Windows error N)"), or nothing; and the
-// record of it cleared before a step.
-std::string systemCodeOfLastFailure();
-void forgetLastFailure();
+// The system's own code beside a failure's errno reason, as text for the
+// end of the message (on Windows " (Windows error N)"), or nothing for 0.
+std::string describeSystemCode(unsigned long code);
 
 // Standard output takes the text's bytes as they are (Windows would double
 // the CR of every CR LF in text mode).

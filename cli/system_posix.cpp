@@ -98,9 +98,7 @@ std::vector<std::string> temporaryFilesLeftBeside(const std::string &path) {
   return left;
 }
 
-std::string systemCodeOfLastFailure() { return ""; }
-
-void forgetLastFailure() {}
+std::string describeSystemCode(unsigned long) { return ""; }
 
 void useBinaryStandardOutput() {}
 

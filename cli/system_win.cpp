@@ -217,12 +217,9 @@ std::vector<std::string> temporaryFilesLeftBeside(const std::string &path) {
   return left;
 }
 
-std::string systemCodeOfLastFailure() {
-  const DWORD code = lexorn::lastWindowsError();
+std::string describeSystemCode(unsigned long code) {
   return code == 0 ? "" : " (Windows error " + std::to_string(code) + ")";
 }
-
-void forgetLastFailure() { lexorn::forgetWindowsError(); }
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 

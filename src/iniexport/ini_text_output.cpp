@@ -20,7 +20,7 @@ public:
             this};
   }
   bool finish() override { return failure_ == 0; }
-  int error() const override { return failure_; }
+  SystemError error() const override { return failure_; }
 
 private:
   const TextSink &to_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system_error.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace lexorn {
 struct IniReadResult {
   enum Kind { loaded, cannotOpen, readError, outOfMemory, malformed };
   Kind kind;
-  int error = 0;                // the system's error number behind a failure to read
+  SystemError error{};          // the reason behind a failure to read
   std::size_t line = 0;         // for `malformed`: the line, from 1
   const char *reason = nullptr; // for `malformed`: what is wrong there
   std::string dueKey{};         // for a key out of order: the key that was due

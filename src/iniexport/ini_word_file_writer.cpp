@@ -280,7 +280,7 @@ public:
             &file_};
   }
   bool finish() override { return file_.commit(); }
-  int error() const override { return file_.error(); }
+  SystemError error() const override { return file_.error(); }
 
 private:
   const char *path_;

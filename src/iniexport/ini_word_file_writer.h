@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ini_output.h"
+#include "platform/system_error.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -11,8 +12,8 @@ namespace lexorn {
 struct ExportResult {
   enum Kind { written, nothingSelected, emptyList, cannotOpen, writeFailed, outOfMemory, tooLarge };
   Kind kind;
-  std::size_t count; // entries written, for `written`
-  int error = 0;     // the system's error number behind a failure
+  std::size_t count;   // entries written, for `written`
+  SystemError error{}; // the reason behind a failure
 };
 
 // Writes the entries of `list` that begin with the `prefixSize` bytes at
@@ -32,7 +33,7 @@ public:
   virtual bool open(std::uint64_t size) = 0;
   virtual ini::Sink sink() = 0;
   virtual bool finish() = 0;
-  virtual int error() const = 0;
+  virtual SystemError error() const = 0;
 
 protected:
   ~IniDestination() = default;

@@ -4,6 +4,6 @@
 
 namespace lexorn {
 
-void tellCallerWhy(int error) noexcept { errno = error; }
+void tellCallerWhy(SystemError error) noexcept { errno = error.number; }
 
 } // namespace lexorn

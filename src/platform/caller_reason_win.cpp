@@ -24,16 +24,9 @@ DWORD windowsCodeFor(int error) noexcept {
 }
 } // namespace
 
-// The system's own code where the failure came from one and it still stands
-// for `error`; a code left from an earlier step of the call that stands for
-// another reason is not this failure's.
-void tellCallerWhy(int error) noexcept {
-  const DWORD seen = lastWindowsError();
-  const DWORD code =
-      seen != 0 && errnoForWindowsError(seen) == error ? seen : windowsCodeFor(error);
-  forgetWindowsError();
-  SetLastError(code);
-  errno = error;
+void tellCallerWhy(SystemError error) noexcept {
+  SetLastError(error.code != 0 ? static_cast<DWORD>(error.code) : windowsCodeFor(error.number));
+  errno = error.number;
 }
 
 } // namespace lexorn

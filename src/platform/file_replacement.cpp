@@ -88,7 +88,7 @@ FileReplacement::~FileReplacement() {
   freeBytes(target_);
 }
 
-bool FileReplacement::fail(int error) {
+bool FileReplacement::fail(SystemError error) {
   error_ = error;
   return false;
 }

@@ -78,7 +78,7 @@ public:
   bool commit();
 
   // The system's error number of the last failure.
-  int error() const { return error_; }
+  SystemError error() const { return error_; }
 
 private:
   // movedUnsynced: in place, but the folder's sync failed, so that a crash
@@ -86,7 +86,7 @@ private:
   // is taken and the folder keeps it.
   enum class Move { moved, movedUnsynced, targetKept, refused, targetLost, failed };
 
-  bool fail(int error);
+  bool fail(SystemError error);
 
   // Platform parts.
   // Looks the path up and starts the write that its target takes:
@@ -138,7 +138,7 @@ private:
   bool createdInPlace_ = false; // a file that the in-place write created
   bool cutAtEnd_ = false;       // an in-place write over an old file's bytes
   bool staged_ = false;         // the text goes to a private copy first
-  int error_ = 0;
+  SystemError error_;
   FileReplacementState native_; // what the platform part holds
 };
 

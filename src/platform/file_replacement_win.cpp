@@ -121,12 +121,15 @@ Identity knownByAnotherName(const wchar_t *path) {
 
 // A path in the system's wide form, for the temporary file, whose name may
 // pass MAX_PATH where the target's does not: past MAX_PATH in the "\\?\"
-// spelling, which lets the wide calls go beyond it.  Null when the path
-// cannot be converted or memory runs out.
-wchar_t *extendedPathOf(const char *path) {
+// spelling, which lets the wide calls go beyond it.  Null, with the reason in
+// `why`, when the path cannot be converted or memory runs out.
+wchar_t *extendedPathOf(const char *path, SystemError &why) {
   const system::WidePath given(path);
-  if (given.get() == nullptr)
+  if (given.get() == nullptr) {
+    why = given.error();
     return nullptr;
+  }
+  why = ENOMEM; // what any failure from here on is
   const std::size_t chars = std::wcslen(given.get()) + 1;
   if (chars < MAX_PATH || std::wcsncmp(given.get(), L"\\\\?\\", 4) == 0) {
     auto *copy = static_cast<wchar_t *>(allocateBytes(sizeof(wchar_t) * chars));
@@ -151,6 +154,11 @@ wchar_t *extendedPathOf(const char *path) {
   return full;
 }
 
+wchar_t *extendedPathOf(const char *path) {
+  SystemError why;
+  return extendedPathOf(path, why);
+}
+
 bool moveFile(const wchar_t *from, const wchar_t *to) {
   if (faults::moveFails()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -162,7 +170,8 @@ bool moveFile(const wchar_t *from, const wchar_t *to) {
 // The wide names of the target and its temporary file, for the move.
 struct MoveNames {
   MoveNames(const char *target, const char *temporary)
-      : target(extendedPathOf(target)), temporary(extendedPathOf(temporary)) {}
+      : target(extendedPathOf(target, why)),
+        temporary(this->target == nullptr ? nullptr : extendedPathOf(temporary, why)) {}
   ~MoveNames() {
     freeBytes(target);
     freeBytes(temporary);
@@ -170,6 +179,7 @@ struct MoveNames {
   MoveNames(const MoveNames &) = delete;
   MoveNames &operator=(const MoveNames &) = delete;
   bool ok() const { return target != nullptr && temporary != nullptr; }
+  SystemError why; // where one is null
   wchar_t *target, *temporary;
 };
 
@@ -229,7 +239,10 @@ bool FileReplacement::inspectAndStart(const char *path) {
 }
 
 bool FileReplacement::createFile(const char *name, bool privately) {
-  wchar_t *wide = extendedPathOf(name);
+  SystemError why;
+  wchar_t *wide = extendedPathOf(name, why);
+  if (wide == nullptr)
+    return file_.adopt(-1, why, false, false);
   const bool created = createNew(file_, wide, privately ? target_ : nullptr);
   freeBytes(wide);
   return created;
@@ -245,8 +258,9 @@ bool FileReplacement::mayStage() const { return false; }
 bool FileReplacement::keepIdentity() { return true; }
 
 bool FileReplacement::openTemporaryToRead(InputFile &in) {
-  wchar_t *wide = extendedPathOf(temporary_);
-  const bool opened = wide != nullptr && openWide(in, wide);
+  SystemError why;
+  wchar_t *wide = extendedPathOf(temporary_, why);
+  const bool opened = wide != nullptr ? openWide(in, wide) : in.adopt(nullptr, why);
   freeBytes(wide);
   return opened;
 }
@@ -273,7 +287,7 @@ void FileReplacement::release() {}
 FileReplacement::Move FileReplacement::moveOverTarget() {
   const MoveNames names(target_, temporary_);
   if (!names.ok()) {
-    fail(ENOMEM);
+    fail(names.why);
     return Move::failed;
   }
   if (way_ == WriteWay::create) {
@@ -282,7 +296,7 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     if (moveFile(names.temporary, names.target))
       return Move::moved;
     const DWORD error = GetLastError();
-    fail(errnoForWindowsError(error));
+    fail(windowsError(error));
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Move::refused
                                                                             : Move::failed;
   }
@@ -300,20 +314,20 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     // meanwhile): the temporary file holds the only text left.
     if (moveFile(names.temporary, names.target))
       return Move::moved;
-    fail(errnoForWindowsError(GetLastError()));
+    fail(windowsError(GetLastError()));
     return Move::targetLost;
   case ERROR_UNABLE_TO_REMOVE_REPLACED:
   case ERROR_SHARING_VIOLATION:
   case ERROR_ACCESS_DENIED:
   case ERROR_LOCK_VIOLATION:
     // Held open by another process: the old file stands and takes writes.
-    fail(errnoForWindowsError(error));
+    fail(windowsError(error));
     return Move::targetKept;
   default:
     // A reason the move does not document.  A target that still stands is
     // replaced by a plain move, which leaves it as it was when it fails; one
     // that is gone must get the new text.
-    fail(errnoForWindowsError(error));
+    fail(windowsError(error));
     if (moveFile(names.temporary, names.target))
       return Move::moved;
     return GetFileAttributesW(names.target) != INVALID_FILE_ATTRIBUTES ? Move::failed

@@ -16,7 +16,7 @@ InputFile::~InputFile() {
     std::fclose(file_);
 }
 
-bool InputFile::adopt(std::FILE *file, int error) {
+bool InputFile::adopt(std::FILE *file, SystemError error) {
   if (file == nullptr) {
     error_ = error;
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system_error.h"
+
 #include <cstddef>
 #include <cstdio>
 
@@ -21,7 +23,7 @@ public:
   // Takes over `file`, open for reading in binary mode; with null, records
   // `error` and gives false.  Each platform's other ways to open a file end
   // here (input_file_opening.h in its folder).
-  bool adopt(std::FILE *file, int error);
+  bool adopt(std::FILE *file, SystemError error);
   // The process's standard input, in binary mode, left open at the end: the
   // program's alone (standard_input_posix.cpp, standard_input_win.cpp).
   bool openStandardInput();
@@ -29,14 +31,14 @@ public:
   // Returns false on a read error.
   bool read(char *buffer, std::size_t capacity, std::size_t &got);
   bool atEnd() const { return atEnd_; }
-  // The system's error number of the last failure.
-  int error() const { return error_; }
+  // The reason of the last failure.
+  SystemError error() const { return error_; }
 
 private:
   std::FILE *file_ = nullptr;
   bool owned_ = true; // closed at the end
   bool atEnd_ = false;
-  int error_ = 0;
+  SystemError error_;
 };
 
 } // namespace lexorn

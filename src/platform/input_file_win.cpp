@@ -23,7 +23,7 @@ bool openWide(InputFile &file, const wchar_t *path) {
   const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    return file.adopt(nullptr, errnoForWindowsError(GetLastError()));
+    return file.adopt(nullptr, windowsError(GetLastError()));
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

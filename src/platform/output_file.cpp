@@ -16,7 +16,7 @@ OutputFile::~OutputFile() {
     closeDescriptor(descriptor_);
 }
 
-bool OutputFile::fail(int error) {
+bool OutputFile::fail(SystemError error) {
   error_ = error;
   return false;
 }
@@ -60,7 +60,7 @@ bool OutputFile::close() {
   return closed;
 }
 
-bool OutputFile::adopt(int descriptor, int error, bool regular, bool atStart) {
+bool OutputFile::adopt(int descriptor, SystemError error, bool regular, bool atStart) {
   if (descriptor < 0)
     return fail(error);
   descriptor_ = descriptor;

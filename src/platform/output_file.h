@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system_error.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +20,7 @@ public:
   // is a regular file, `atStart` whether the next byte goes to its start.
   // With -1, records `error` and gives false.  Each platform's calls that
   // open a file by name end here (output_file_posix.h, output_file_win.h).
-  bool adopt(int descriptor, int error, bool regular, bool atStart);
+  bool adopt(int descriptor, SystemError error, bool regular, bool atStart);
   // Writes to a copy of the caller's descriptor `number`, at its offset.
   bool openDescriptor(int number);
   // Takes over the file open in `other`, which is left closed.
@@ -43,13 +45,13 @@ public:
 
   bool isOpen() const { return descriptor_ >= 0; }
   bool isRegular() const { return descriptor_ >= 0 && regular_; }
-  // The system's error number of the last failed call.
-  int error() const { return error_; }
+  // The reason of the last failed call.
+  SystemError error() const { return error_; }
   // The descriptor, for the calls that give a new file its owner and mode.
   int descriptor() const { return descriptor_; }
 
 private:
-  bool fail(int error);
+  bool fail(SystemError error);
   // The system's side: one write of at most `size` bytes, giving the count
   // or -1 with errno set; and closing a descriptor.
   static long writeSome(int descriptor, const char *bytes, std::size_t size);
@@ -58,7 +60,7 @@ private:
   void wrote(std::size_t bytes);
 
   int descriptor_ = -1;
-  int error_ = 0;
+  SystemError error_;
   bool regular_ = false;
   // Where the next byte goes in a file opened here; -1 where unknown.
   std::int64_t position_ = -1;

@@ -28,11 +28,11 @@ bool isRegularFile(int descriptor) {
 // _O_NOINHERIT) would, sharing it as that shares it, with `disposition`
 // OPEN_EXISTING or CREATE_NEW; -1, with the reason in `error` and the
 // system's code kept, where it fails.
-int openForWriting(const wchar_t *path, DWORD disposition, int &error) {
+int openForWriting(const wchar_t *path, DWORD disposition, SystemError &error) {
   const HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = errnoForWindowsError(GetLastError());
+    error = windowsError(GetLastError());
     return -1;
   }
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -50,7 +50,7 @@ bool openToOverwrite(OutputFile &file, const char *path, bool &created) {
   const system::WidePath wide(path);
   if (wide.get() == nullptr)
     return file.adopt(-1, wide.error(), false, false);
-  int error = 0;
+  SystemError error;
   int descriptor = openForWriting(wide.get(), OPEN_EXISTING, error);
   if (descriptor < 0 && error == ENOENT) {
     descriptor = openForWriting(wide.get(), CREATE_NEW, error);
@@ -63,7 +63,7 @@ bool openExisting(OutputFile &file, const char *path) {
   const system::WidePath wide(path);
   if (wide.get() == nullptr)
     return file.adopt(-1, wide.error(), false, false);
-  int error = 0;
+  SystemError error;
   const int descriptor = openForWriting(wide.get(), OPEN_EXISTING, error);
   return file.adopt(descriptor, error, descriptor >= 0 && isRegularFile(descriptor), false);
 }
@@ -95,7 +95,7 @@ bool createNew(OutputFile &file, const wchar_t *path, const char *existing) {
   const DWORD error = GetLastError();
   freeBytes(rights);
   if (handle == INVALID_HANDLE_VALUE)
-    return file.adopt(-1, errnoForWindowsError(error), false, false);
+    return file.adopt(-1, windowsError(error), false, false);
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     const int reason = errno;
@@ -124,7 +124,7 @@ bool OutputFile::reserve(std::uint64_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
   LARGE_INTEGER nowhere{}, start{}, end{};
   if (!SetFilePointerEx(handle, nowhere, &start, FILE_CURRENT) || !GetFileSizeEx(handle, &end))
-    return fail(errnoForWindowsError(GetLastError()));
+    return fail(windowsError(GetLastError()));
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = start.QuadPart + static_cast<LONGLONG>(size);
   // A smaller allocation than the file's size would cut the file.
@@ -137,7 +137,7 @@ bool OutputFile::reserve(std::uint64_t size) {
   const DWORD error = GetLastError();
   const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
                     error == ERROR_NOT_ENOUGH_QUOTA;
-  return !full || fail(errnoForWindowsError(error));
+  return !full || fail(windowsError(error));
 }
 
 long OutputFile::writeSome(int descriptor, const char *bytes, std::size_t size) {
@@ -155,7 +155,7 @@ bool OutputFile::sync() {
   if (!regular_ || descriptor_ < 0)
     return true;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
-  return FlushFileBuffers(handle) || fail(errnoForWindowsError(GetLastError()));
+  return FlushFileBuffers(handle) || fail(windowsError(GetLastError()));
 }
 
 // Windows writes back by itself; nothing to start.

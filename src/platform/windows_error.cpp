@@ -58,20 +58,13 @@ constexpr Reason kReasons[] = {
     {ERROR_PRIVILEGE_NOT_HELD, EPERM},
 };
 
-thread_local DWORD lastCode = 0;
-
 } // namespace
 
-DWORD lastWindowsError() { return lastCode; }
-
-void forgetWindowsError() { lastCode = 0; }
-
-int errnoForWindowsError(DWORD error) {
-  lastCode = error;
+SystemError windowsError(DWORD error) {
   for (const Reason &reason : kReasons)
     if (reason.code == error)
-      return reason.number;
-  return EIO;
+      return {reason.number, error};
+  return {EIO, error};
 }
 
 } // namespace lexorn

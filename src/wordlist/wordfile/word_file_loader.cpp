@@ -218,7 +218,7 @@ LoadResult loadWordsFrom(WordList &list, InputFile &file, std::size_t blockBytes
   undo.keep = kind == LoadResult::loaded;
   if (undo.keep)
     return {kind, 0};
-  return {kind, kind == LoadResult::readError ? file.error() : ENOMEM};
+  return {kind, kind == LoadResult::readError ? file.error() : SystemError(ENOMEM)};
 }
 
 LoadResult loadWordFile(WordList &list, const char *path, std::size_t blockBytes,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system_error.h"
 #include "wordlist/word_list.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ class InputFile;
 struct LoadResult {
   enum Kind { loaded, cannotOpen, readError, outOfMemory };
   Kind kind;
-  int error; // the system's error number that ended the load; 0 when loaded
+  SystemError error{}; // the reason that ended the load; none when loaded
 
   bool operator==(Kind other) const { return kind == other; }
   bool operator!=(Kind other) const { return kind != other; }
