@@ -12,6 +12,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -63,6 +64,41 @@ TEST(WindowsHost, LoadCallUnloadLoadAgain) {
 
 // Word files and INI files are bytes on Windows too: CR LF and lone CRs as on
 // every platform, and every value reads back as the entry it came from.
+// A failed call leaves the system's own code in GetLastError(), as a .NET
+// host's SetLastError reads it, and the errno reason beside it.
+TEST(WindowsHost, FailuresLeaveTheSystemsCode) {
+  TempDir dir;
+  Dll dll;
+  ASSERT_NE(dll.handle, nullptr);
+  ASSERT_EQ(dll.append("x"), 1);
+  const struct {
+    const char *what;
+    std::string path;
+    bool read;
+    DWORD code;
+    int number;
+  } cases[] = {
+      {"a missing word file", dir.file("missing.txt"), true, ERROR_FILE_NOT_FOUND, ENOENT},
+      {"a missing folder", dir.file("no\\such\\words.txt"), true, ERROR_PATH_NOT_FOUND, ENOENT},
+      {"an output in a missing folder", dir.file("no\\such\\out.ini"), false, ERROR_PATH_NOT_FOUND,
+       ENOENT},
+  };
+  for (const auto &c : cases) {
+    SetLastError(0);
+    errno = 0;
+    const int32_t result =
+        c.read ? dll.appendFromFile(c.path.c_str()) : dll.makeLexorn(c.path.c_str(), "");
+    const DWORD code = GetLastError();
+    EXPECT_EQ(result, c.read ? 0 : -1) << c.what;
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(errno, c.number) << c.what;
+  }
+  ASSERT_EQ(dll.clear(), 1);
+  SetLastError(0);
+  EXPECT_EQ(dll.makeLexorn(dir.file("out.ini").c_str(), ""), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_EMPTY)) << "the list is empty";
+}
+
 TEST(WindowsHost, ProfileApiReadsBackEveryEntry) {
   TempDir dir;
   const std::vector<std::string> entries = {"  leading and trailing  ", "say \"hi\"", "a=b;[c]",

@@ -22,7 +22,7 @@ namespace {
 
 // A failure with its reason, which the host finds in errno afterwards.  The
 // release of the lock after it touches errno only where it fails itself.
-std::int32_t failed(std::int32_t failure, int error) {
+std::int32_t failed(std::int32_t failure, lexorn::SystemError error) {
   lexorn::tellCallerWhy(error);
   return failure;
 }
@@ -55,7 +55,9 @@ template <typename Work> std::int32_t guarded(std::int32_t failure, Work work) {
 
 // A failure's own reason, or the one its kind stands for where the system
 // gave none.
-int reasonOf(int error, int otherwise) { return error != 0 ? error : otherwise; }
+lexorn::SystemError reasonOf(lexorn::SystemError error, int otherwise) {
+  return error.number != 0 ? error : lexorn::SystemError(otherwise);
+}
 
 } // namespace
 
