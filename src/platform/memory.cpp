@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+// The portable part: every allocation through the C library.  Large blocks
+// and a call's block are each platform's (memory_linux.cpp, which marks
+// them for huge pages, and memory_plain.cpp).
 
 namespace lexorn {
 
@@ -30,38 +30,6 @@ void *reallocateBytes(void *block, std::size_t size) noexcept {
   return std::realloc(block, size == 0 ? 1 : size);
 }
 
-void *allocateLargeBlock(std::size_t size) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size >= kHugePageBytes && size % kHugePageBytes == 0) {
-    if (faults::allocationFails())
-      return nullptr;
-    void *block = nullptr;
-    if (posix_memalign(&block, kHugePageBytes, size) != 0)
-      return nullptr;
-    // Only a hint: without huge pages the block works the same.
-    madvise(block, size, MADV_HUGEPAGE);
-    return block;
-  }
-#endif
-  return allocateBytes(size);
-}
-
 void freeLargeBlock(void *block) noexcept { std::free(block); }
-
-void *allocateCallBlock(std::size_t size) noexcept {
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  // glibc maps a block above its threshold, which rises to the size of each
-  // mapped block freed, but no higher than this.
-  constexpr std::size_t kMappedAbove =
-      sizeof(void *) == 4 ? std::size_t{512} << 10 : std::size_t{32} << 20;
-  // Past a few huge pages the faults saved are a small part of a call that
-  // fills such a block, and some sorts of that size ran 4 to 8% slower on
-  // huge pages (timed beside small ones on a virtual machine).
-  constexpr std::size_t kMostOnHugePages = 4 * kHugePageBytes;
-  if (size > kMappedAbove && size <= kMostOnHugePages)
-    return allocateLargeBlock((size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes);
-#endif
-  return allocateBytes(size);
-}
 
 } // namespace lexorn
