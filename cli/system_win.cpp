@@ -1,8 +1,8 @@
 #include "system.h"
 
 #include "platform/file_replacement.h"
-#include "platform/windows_error.h"
-#include "platform/windows_path.h"
+#include "platform/win/windows_error.h"
+#include "platform/win/windows_path.h"
 
 #include <algorithm>
 #include <cctype>

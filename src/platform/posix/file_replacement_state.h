@@ -3,7 +3,7 @@
 // What the POSIX side of FileReplacement holds while a write runs: the
 // target's folder, open once, and what was found at the name in it.
 
-#include "platform/descriptor.h"
+#include "descriptor.h"
 #include "platform/output_file.h"
 
 #include <cstdint>

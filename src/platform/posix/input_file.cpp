@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "platform/input_file.h"
 #include "input_file_opening.h"
 
 #include "descriptor.h"

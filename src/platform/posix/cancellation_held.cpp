@@ -1,4 +1,4 @@
-#include "cancellation_held.h"
+#include "platform/cancellation_held.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "caller_reason.h"
+#include "platform/caller_reason.h"
 
 #include <cerrno>
 

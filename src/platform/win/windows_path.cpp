@@ -1,6 +1,6 @@
 #include "windows_path.h"
 
-#include "memory.h"
+#include "platform/memory.h"
 
 #include <cerrno>
 

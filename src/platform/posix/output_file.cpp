@@ -1,8 +1,8 @@
-#include "output_file.h"
+#include "platform/output_file.h"
 #include "output_file_opening.h"
 
 #include "descriptor.h"
-#include "file_traits.h"
+#include "platform/file_traits.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "file_replacement.h"
+#include "platform/file_replacement.h"
 
-#include "descriptor_path.h"
-#include "file_traits.h"
-#include "input_file.h"
 #include "input_file_opening.h"
-#include "memory.h"
 #include "output_file_opening.h"
+#include "platform/descriptor_path.h"
+#include "platform/file_traits.h"
+#include "platform/input_file.h"
+#include "platform/memory.h"
 
 #include <cerrno>
 #include <climits>

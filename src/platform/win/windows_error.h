@@ -6,7 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "system_error.h"
+#include "platform/system_error.h"
 
 namespace lexorn {
 

@@ -1,6 +1,6 @@
 #define _CRT_RAND_S // rand_s(), the C runtime's door to the system's random source
 
-#include "system_files.h"
+#include "platform/system_files.h"
 
 #include "windows_path.h"
 

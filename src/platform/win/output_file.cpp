@@ -1,7 +1,7 @@
-#include "output_file.h"
+#include "platform/output_file.h"
 #include "output_file_opening.h"
 
-#include "memory.h"
+#include "platform/memory.h"
 #include "windows_error.h"
 #include "windows_path.h"
 

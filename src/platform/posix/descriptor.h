@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cancellation_held.h"
+#include "platform/cancellation_held.h"
 
 #include <unistd.h>
 

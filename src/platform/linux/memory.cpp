@@ -1,6 +1,6 @@
-#include "memory.h"
+#include "platform/memory.h"
 
-#include "faults.h"
+#include "platform/faults.h"
 
 #include <cstdlib>
 #include <sys/mman.h>

@@ -1,11 +1,11 @@
-#include "file_replacement.h"
+#include "platform/file_replacement.h"
 
-#include "faults.h"
-#include "input_file.h"
 #include "input_file_opening.h"
-#include "memory.h"
 #include "output_file_opening.h"
-#include "system_files.h"
+#include "platform/faults.h"
+#include "platform/input_file.h"
+#include "platform/memory.h"
+#include "platform/system_files.h"
 #include "windows_error.h"
 #include "windows_path.h"
 

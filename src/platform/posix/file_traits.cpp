@@ -1,4 +1,4 @@
-#include "file_traits.h"
+#include "platform/file_traits.h"
 
 #include <cerrno>
 #include <cstdio>

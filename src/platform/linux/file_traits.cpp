@@ -1,6 +1,6 @@
-#include "file_traits.h"
+#include "platform/file_traits.h"
 
-#include "memory.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <cerrno>

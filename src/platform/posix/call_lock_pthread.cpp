@@ -1,4 +1,4 @@
-#include "call_lock.h"
+#include "platform/call_lock.h"
 
 #include <cerrno>
 #include <ctime>
