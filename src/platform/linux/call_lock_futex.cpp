@@ -9,7 +9,7 @@
 namespace lexorn {
 
 // Statically initialised: nothing to create at load or to destroy at unload.
-alignas(64) std::atomic<int> CallLock::state{0};
+alignas(64) std::atomic<int> CallLockFutex::state{0};
 
 namespace {
 static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is one int");
@@ -34,7 +34,7 @@ std::int64_t nowNanoseconds() noexcept {
 // Marks the lock as waited for and sleeps while it stays taken.  A thread
 // that takes it here leaves the mark, so that its release wakes the next;
 // the closed bit stays as it is throughout.
-bool CallLock::waitAndTake(std::int64_t deadline, bool evenClosed) noexcept {
+bool CallLockFutex::waitAndTake(std::int64_t deadline, bool evenClosed) noexcept {
   int seen = state.load(std::memory_order_relaxed);
   for (;;) {
     if ((seen & closedBit) != 0 && !evenClosed)
@@ -63,7 +63,7 @@ bool CallLock::waitAndTake(std::int64_t deadline, bool evenClosed) noexcept {
 
 // Frees the lock, keeping the closed bit, and wakes who waits: one taker, or,
 // once the lock is closed, everybody, so that each waiter sees it closed.
-void CallLock::giveAndWake() noexcept {
+void CallLockFutex::giveAndWake() noexcept {
   int seen = state.load(std::memory_order_relaxed);
   while (!state.compare_exchange_weak(seen, seen & closedBit, std::memory_order_release)) {
   }
@@ -74,26 +74,31 @@ void CallLock::giveAndWake() noexcept {
 }
 
 bool CallLock::takeWithin(int milliseconds) noexcept {
-  int expected = state.load(std::memory_order_relaxed) & closedBit;
-  if (state.compare_exchange_strong(expected, expected | taken, std::memory_order_acquire))
+  int expected = CallLockFutex::state.load(std::memory_order_relaxed) & CallLockFutex::closedBit;
+  if (CallLockFutex::state.compare_exchange_strong(expected, expected | CallLockFutex::taken,
+                                                   std::memory_order_acquire))
     return true;
-  return waitAndTake(nowNanoseconds() + std::int64_t{milliseconds} * 1000000, true);
+  return CallLockFutex::waitAndTake(nowNanoseconds() + std::int64_t{milliseconds} * 1000000, true);
 }
 
 void CallLock::close() noexcept {
-  state.fetch_or(closedBit, std::memory_order_release);
-  futexWake(state, INT_MAX);
+  CallLockFutex::state.fetch_or(CallLockFutex::closedBit, std::memory_order_release);
+  futexWake(CallLockFutex::state, INT_MAX);
 }
 
-bool CallLock::tryTake() noexcept {
+bool CallLockPlatform::tryTake() noexcept {
   int expected = 0;
-  return state.compare_exchange_strong(expected, taken, std::memory_order_acquire);
+  return CallLockFutex::state.compare_exchange_strong(expected, CallLockFutex::taken,
+                                                      std::memory_order_acquire);
 }
 
-void CallLock::freeInChild() noexcept { state.store(0, std::memory_order_relaxed); }
+void CallLockPlatform::freeInChild() noexcept {
+  CallLockFutex::state.store(0, std::memory_order_relaxed);
+}
 
-void CallLock::closeInChild() noexcept {
-  state.store(closedBit | taken, std::memory_order_relaxed);
+void CallLockPlatform::closeInChild() noexcept {
+  CallLockFutex::state.store(CallLockFutex::closedBit | CallLockFutex::taken,
+                             std::memory_order_relaxed);
 }
 
 } // namespace lexorn

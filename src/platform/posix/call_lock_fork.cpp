@@ -4,7 +4,7 @@
 
 namespace lexorn {
 
-__thread bool CallLock::insideCall = false;
+__thread bool CallLockPlatform::insideCall = false;
 
 namespace {
 // Per thread: only the thread that forks runs its own hooks, and two threads
@@ -31,14 +31,14 @@ void unmarkInsideFork(bool &insideCall) noexcept {
 
 // Never waits: a call that runs may be stuck in the system for as long as a
 // file system is frozen or a mount hangs, and the fork must not be.
-void CallLock::beforeFork() noexcept {
+void CallLockPlatform::beforeFork() noexcept {
   markInsideFork(insideCall);
   tookForFork = !insideBeforeFork && tryTake();
 }
 
-void CallLock::afterForkInParent() noexcept {
+void CallLockPlatform::afterForkInParent() noexcept {
   if (tookForFork)
-    give();
+    CallLock::give();
   unmarkInsideFork(insideCall);
 }
 
@@ -46,16 +46,17 @@ void CallLock::afterForkInParent() noexcept {
 // nobody can be waiting and the list is whole; if a call of another thread
 // was running, its copy of the list may be half changed, and that call will
 // never give the lock back.
-void CallLock::afterForkInChild() noexcept {
+void CallLockPlatform::afterForkInChild() noexcept {
   if (tookForFork) {
     freeInChild();
   } else {
-    abandoned = true;
+    CallLock::abandoned = true;
     closeInChild();
   }
   unmarkInsideFork(insideCall);
 }
 
-const int CallLock::forkHooks = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+const int CallLockPlatform::forkHooks =
+    pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
 
 } // namespace lexorn

@@ -12,16 +12,16 @@ pthread_mutex_t callLock = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<bool> closed{false};
 } // namespace
 
-// Looked at before the mutex too, so that a call after the close does not
-// wait for one that never ends.
+namespace {
+struct CallMutex {
+  void lock() noexcept { pthread_mutex_lock(&callLock); }
+  void unlock() noexcept { pthread_mutex_unlock(&callLock); }
+};
+} // namespace
+
 bool CallLock::take() noexcept {
-  if (closed.load(std::memory_order_acquire))
-    return false;
-  pthread_mutex_lock(&callLock);
-  if (!closed.load(std::memory_order_acquire))
-    return true;
-  pthread_mutex_unlock(&callLock);
-  return false;
+  CallMutex mutex;
+  return takeUnlessClosed(mutex, closed);
 }
 
 void CallLock::give() noexcept { pthread_mutex_unlock(&callLock); }
@@ -44,7 +44,7 @@ bool CallLock::takeWithin(int milliseconds) noexcept {
 void CallLock::close() noexcept { closed.store(true, std::memory_order_release); }
 bool CallLock::isClosed() noexcept { return closed.load(std::memory_order_acquire); }
 
-bool CallLock::tryTake() noexcept {
+bool CallLockPlatform::tryTake() noexcept {
   if (pthread_mutex_trylock(&callLock) != 0)
     return false;
   if (!closed.load(std::memory_order_acquire))
@@ -55,8 +55,8 @@ bool CallLock::tryTake() noexcept {
 
 // A mutex taken by the thread that forked may not be unlocked by its copy on
 // every system; a fresh one is free.
-void CallLock::freeInChild() noexcept { pthread_mutex_init(&callLock, nullptr); }
+void CallLockPlatform::freeInChild() noexcept { pthread_mutex_init(&callLock, nullptr); }
 
-void CallLock::closeInChild() noexcept { closed.store(true, std::memory_order_relaxed); }
+void CallLockPlatform::closeInChild() noexcept { closed.store(true, std::memory_order_relaxed); }
 
 } // namespace lexorn

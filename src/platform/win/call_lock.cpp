@@ -11,34 +11,34 @@ SRWLOCK callLock = SRWLOCK_INIT;
 std::atomic<bool> closed{false};
 } // namespace
 
-std::atomic<std::uint32_t> CallLock::owner{0};
+std::atomic<std::uint32_t> CallLockPlatform::owner{0};
 
 bool CallLock::thisThreadInside() noexcept {
-  return owner.load(std::memory_order_relaxed) == GetCurrentThreadId();
+  return CallLockPlatform::owner.load(std::memory_order_relaxed) == GetCurrentThreadId();
 }
 
 bool CallLock::enter() noexcept {
   if (thisThreadInside() || !take())
     return false;
-  owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
+  CallLockPlatform::owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
   return true;
 }
 
 void CallLock::leave() noexcept {
-  owner.store(0, std::memory_order_relaxed);
+  CallLockPlatform::owner.store(0, std::memory_order_relaxed);
   give();
 }
 
-// Looked at before the lock too, so that a call after the close does not
-// wait for one that never ends.
+namespace {
+struct CallMutex {
+  void lock() noexcept { AcquireSRWLockExclusive(&callLock); }
+  void unlock() noexcept { ReleaseSRWLockExclusive(&callLock); }
+};
+} // namespace
+
 bool CallLock::take() noexcept {
-  if (closed.load(std::memory_order_acquire))
-    return false;
-  AcquireSRWLockExclusive(&callLock);
-  if (!closed.load(std::memory_order_acquire))
-    return true;
-  ReleaseSRWLockExclusive(&callLock);
-  return false;
+  CallMutex mutex;
+  return takeUnlessClosed(mutex, closed);
 }
 
 void CallLock::give() noexcept { ReleaseSRWLockExclusive(&callLock); }
@@ -51,7 +51,7 @@ bool CallLock::takeWithin(int milliseconds) noexcept {
       return false;
     Sleep(1);
   }
-  owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
+  CallLockPlatform::owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
   return true;
 }
 
