@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "options.h"
 #include "system.h"
 
 #include <algorithm>
@@ -8,69 +9,22 @@
 
 namespace lexorn::cli {
 
-const char kUsage[] = R"(Usage: lexorn [OPTION]... [WORDFILE]... -o FILE...
-Build INI word files from word lists.
-
-Input, loaded in the order given; with no WORDFILE, -e or -i, standard input:
-  WORDFILE              append every non-empty line of a word file;
-                        - reads standard input
-  -e, --entry=TEXT      append TEXT as one entry, exactly as given
-  -i, --ini=FILE        append the entries of an INI word file as -o writes
-                        it, such as an earlier output; FILE may be a pattern
-                        (w-*.ini), which the program expands; - reads
-                        standard input
-
-Tidying, after all input is loaded:
-  -s, --sort            put the entries in byte order
-  -u, --unique          drop repeated neighbours; with --sort, every repeat
-
-Output, after tidying, in the order given:
-  -p, --prefix=PREFIX   outputs that follow take only the entries that begin
-                        with PREFIX (case-sensitive; empty: every entry)
-  -P, --prefixes=SET    each output that follows is written once for every
-                        prefix in SET, with {} in its name standing for the
-                        prefix: -P a-z -o words-{}.ini writes words-a.ini to
-                        words-z.ini.  SET is a comma-separated list of
-                        prefixes; X-Y is every single byte from X to Y
-  -o, --output=FILE     write an INI word file of the entries selected;
-                        - writes the text to standard output; two outputs
-                        that are one file are refused
-
-Messages, all on standard error:
-  -q, --quiet           no line for each output written, only errors
-  -v, --verbose         entries added by each input, removed by --unique and
-                        written to each output, and the seconds of each step
-      --keep-going      write the outputs even when an input cannot be read
-
-      --utf-8           Windows: take the values of -e, -p and -P as UTF-8,
-                        for UTF-8 word lists, rather than in the ANSI code
-                        page; elsewhere values are always the bytes typed
-
-  -h, --help            show this help and exit
-  -V, --version         show the version and exit
-  --                    end of the options: every argument after it is a
-                        WORDFILE
-
-A long option may be shortened to any beginning that names only it
-(--verb for --verbose).
-
-When an input cannot be read, no output is written or touched, unless
---keep-going is given.  An output for which no entry is selected is
-reported and left untouched.  On a terminal, a step that runs longer than a
-second shows its progress on standard error.
-Exit status: 0 when every input was read and every output written,
-1 when some could not be, 2 on a usage error.
-)";
-
 namespace {
 
-struct ValueOption {
-  char shortName;
-  const char *longName;
-};
+// The options that the table names, and one of them by its letter or name.
+const Option *optionCalled(char shortName) {
+  for (std::size_t i = 0; i < kOptionCount; ++i)
+    if (kOptions[i].longName != nullptr && kOptions[i].shortName == shortName)
+      return &kOptions[i];
+  return nullptr;
+}
 
-constexpr ValueOption kValueOptions[] = {
-    {'e', "entry"}, {'i', "ini"}, {'p', "prefix"}, {'P', "prefixes"}, {'o', "output"}};
+const Option *optionCalled(const std::string &longName) {
+  for (std::size_t i = 0; i < kOptionCount; ++i)
+    if (kOptions[i].longName != nullptr && longName == kOptions[i].longName)
+      return &kOptions[i];
+  return nullptr;
+}
 
 // Whether `text` is one character of UTF-8 written in more bytes than one,
 // as a range end typed on a UTF-8 terminal is.
@@ -158,9 +112,6 @@ std::string folderStepMadeBy(const std::string &pattern, const std::string &name
   return "";
 }
 
-constexpr const char *kFlagOptions[] = {"sort",    "unique",     "help",    "quiet",
-                                        "verbose", "keep-going", "version", "utf-8"};
-
 // Which entries an output takes, as typed: every one, those of a -p
 // prefix, or one output for each prefix of a -P set.
 struct Selection {
@@ -238,10 +189,9 @@ private:
       return false;
     };
     bool exact = false;
-    for (const ValueOption &option : kValueOptions)
-      exact = exact || consider(option.longName);
-    for (const char *option : kFlagOptions)
-      exact = exact || consider(option);
+    for (std::size_t i = 0; i < kOptionCount; ++i)
+      if (kOptions[i].longName != nullptr)
+        exact = exact || consider(kOptions[i].longName);
     if (candidates.size() == 1 && !name.empty()) {
       full = candidates[0];
       return true;
@@ -277,10 +227,9 @@ private:
         tied = true;
       }
     };
-    for (const ValueOption &option : kValueOptions)
-      consider(option.longName);
-    for (const char *option : kFlagOptions)
-      consider(option);
+    for (std::size_t i = 0; i < kOptionCount; ++i)
+      if (kOptions[i].longName != nullptr)
+        consider(kOptions[i].longName);
     return tied ? "" : nearest;
   }
 
@@ -305,9 +254,8 @@ private:
     std::string name;
     if (!fullName(body.substr(0, equals), name, error))
       return false;
-    for (const ValueOption &option : kValueOptions) {
-      if (name != option.longName)
-        continue;
+    const Option &option = *optionCalled(name);
+    if (option.valueName != nullptr) {
       if (equals != std::string::npos) {
         record(option.shortName, body.substr(equals + 1));
         return true;
@@ -318,21 +266,8 @@ private:
       error = "option '--" + name + "' takes no value";
       return false;
     }
-    if (name == "keep-going") {
-      result_.keepGoing = true;
-      return true;
-    }
-    if (name == "utf-8") {
-      result_.utf8Values = true;
-      return true;
-    }
-    const char shortName = name == "sort"      ? 's'
-                           : name == "unique"  ? 'u'
-                           : name == "help"    ? 'h'
-                           : name == "quiet"   ? 'q'
-                           : name == "verbose" ? 'v'
-                                               : 'V';
-    return flag(shortName);
+    result_.*option.flag = true;
+    return true;
   }
 
   // -su, -o FILE, -oFILE, -sufile.ini
@@ -355,10 +290,8 @@ private:
   }
 
   static bool takesValue(char name) {
-    for (const ValueOption &option : kValueOptions)
-      if (option.shortName == name)
-        return true;
-    return false;
+    const Option *option = optionCalled(name);
+    return option != nullptr && option->valueName != nullptr;
   }
 
   bool takeNext(const std::string &spelled, char name, std::string &error) {
@@ -456,28 +389,11 @@ private:
   }
 
   bool flag(char name) {
-    switch (name) {
-    case 's':
-      result_.sort = true;
-      return true;
-    case 'u':
-      result_.unique = true;
-      return true;
-    case 'h':
-      result_.help = true;
-      return true;
-    case 'V':
-      result_.version = true;
-      return true;
-    case 'q':
-      result_.quiet = true;
-      return true;
-    case 'v':
-      result_.verbose = true;
-      return true;
-    default:
+    const Option *option = name != 0 ? optionCalled(name) : nullptr;
+    if (option == nullptr || option->flag == nullptr)
       return false;
-    }
+    result_.*option->flag = true;
+    return true;
   }
 
   const std::vector<std::string> &args_;

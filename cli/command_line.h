@@ -40,6 +40,5 @@ struct CommandLine {
 bool parseCommandLine(const std::vector<std::string> &args, CommandLine &result,
                       std::string &error);
 
-extern const char kUsage[];
 
 } // namespace lexorn::cli

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "interrupts.h"
+#include "options.h"
 #include "progress.h"
 #include "system.h"
 
@@ -305,7 +306,7 @@ int runProgram(const std::vector<std::string> &args) {
     return 2;
   }
   if (command.help) {
-    std::fputs(lexorn::cli::kUsage, stdout);
+    std::fputs(lexorn::cli::usageText().c_str(), stdout);
     return 0;
   }
   if (command.version) {

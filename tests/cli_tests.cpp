@@ -1,6 +1,7 @@
 // The lexorn program, run as a user runs it: arguments in, exit status,
 // messages and written files out.
 
+#include "options.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -445,22 +446,33 @@ TEST_P(CliCases, ExitStatusMessagesAndFiles) {
 INSTANTIATE_TEST_SUITE_P(Lexorn, CliCases, ::testing::ValuesIn(kCliCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// --help names every option of the program's table, as it is called, and
+// every option it names is one of them.
 TEST(Cli, HelpDescribesEveryOption) {
   TempDir dir;
   const ProgramRun run = runLexorn(dir, {"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("Usage: lexorn [OPTION]...", 0), 0u) << run.out;
-  for (const char *option :
-       {"--entry", "--sort",    "--unique",     "--prefix", "--prefixes", "--output",
-        "--quiet", "--verbose", "--keep-going", "--help",   "--version",  "-e,",
-        "--utf-8", "--ini",     "-s,",          "-u,",      "-p,",        "-P,",
-        "-o,",     "-q,",       "-v,",          "-h,",      "-V,",        "\n  --  "})
-    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  std::size_t options = 0;
+  for (std::size_t i = 0; i < cli::kOptionCount; ++i) {
+    const cli::Option &option = cli::kOptions[i];
+    if (option.longName == nullptr)
+      continue;
+    ++options;
+    std::string called = std::string("--") + option.longName;
+    if (option.valueName != nullptr)
+      called += std::string("=") + option.valueName;
+    if (option.shortName != 0)
+      called = std::string("-") + option.shortName + ", " + called;
+    EXPECT_NE(run.out.find("  " + called + " "), std::string::npos) << called;
+  }
+  EXPECT_GT(options, 0u);
+  EXPECT_NE(run.out.find("\n  --  "), std::string::npos) << "the end of the options";
 }
 
 #if !defined(_WIN32)
 // Every long option that --help shows is in the manual page, and the other
-// way round.
+// way round, and they are the table's.
 TEST(Cli, ManualPageMatchesHelp) {
   TempDir dir;
   const std::string help = runLexorn(dir, {"--help"}).out;
@@ -485,8 +497,13 @@ TEST(Cli, ManualPageMatchesHelp) {
     return found;
   };
   EXPECT_EQ(longOptions(help), longOptions(unescaped));
-  // The thirteen options, and --verb, the shortening that both give as an example.
-  EXPECT_EQ(longOptions(help).size(), 14u);
+  // Every option of the table, and --verb, the shortening that both give as an example.
+  std::vector<std::string> table = {"--verb"};
+  for (std::size_t i = 0; i < cli::kOptionCount; ++i)
+    if (cli::kOptions[i].longName != nullptr)
+      table.push_back(std::string("--") + cli::kOptions[i].longName);
+  std::sort(table.begin(), table.end());
+  EXPECT_EQ(longOptions(help), table);
 }
 #endif
 
