@@ -96,22 +96,22 @@ int main(int argc, char **argv) {
       return 1;
     }
     if (settings.scenarios.find('A') != std::string::npos)
-      ok = scenarioAB(settings, real, false) && ok;
+      ok = wholeJob(settings, real, false) && ok;
     if (settings.scenarios.find('B') != std::string::npos)
-      ok = scenarioAB(settings, real, true) && ok;
+      ok = wholeJob(settings, real, true) && ok;
     if (settings.scenarios.find('D') != std::string::npos)
-      ok = scenarioD(settings, real) && ok;
+      ok = callPrice(settings, real) && ok;
     if (settings.scenarios.find('R') != std::string::npos)
-      ok = scenarioR(settings, real) && ok;
+      ok = iniReadBack(settings, real) && ok;
     if (settings.scenarios.find('S') != std::string::npos)
-      ok = scenarioS(settings, real) && ok;
+      ok = growthPerEntry(settings, real) && ok;
     if (settings.scenarios.find('W') != std::string::npos && !settings.builds.empty())
-      ok = scenarioW(settings, real) && ok;
+      ok = buildsSideBySide(settings, real) && ok;
     if (settings.scenarios.find('T') != std::string::npos)
-      ok = scenarioT(settings, real) && ok;
+      ok = sortShapes(settings, real) && ok;
   }
   if (settings.scenarios.find('C') != std::string::npos)
-    ok = scenarioC(settings) && ok;
+    ok = operationsAlone(settings) && ok;
   if (!ok)
     std::fprintf(stderr, "lexorn_benchmark: a run failed or the outputs differ\n");
   return ok ? 0 : 1;

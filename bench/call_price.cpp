@@ -17,7 +17,7 @@ namespace lexorn::bench {
 // Scenario D: every line of the workload through append(), one call each,
 // from one thread; twice, the second time after clear(), and each time per
 // call.  This is the path where the cost of each call's entry and exit shows.
-bool scenarioD(const Settings &settings, const std::string &input) {
+bool callPrice(const Settings &settings, const std::string &input) {
   std::ifstream in(input, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!text.empty() && text.back() != '\n')

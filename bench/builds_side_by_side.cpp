@@ -38,7 +38,7 @@ bool sameHostFiles(const std::string &dir, std::string &difference) {
 // the textbook build runs once in each, in the first round, as its
 // reference.  Every build, and the textbook build in each, must write the
 // same bytes.
-bool scenarioW(const Settings &settings, const std::string &input) {
+bool buildsSideBySide(const Settings &settings, const std::string &input) {
   struct Row {
     std::string name;
     std::string command;

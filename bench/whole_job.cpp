@@ -37,7 +37,7 @@ bool runGnuSort(const std::string &input, const std::string &out, bool perLetter
 
 } // namespace
 
-bool scenarioAB(const Settings &settings, const std::string &input, bool perLetter) {
+bool wholeJob(const Settings &settings, const std::string &input, bool perLetter) {
   const std::string dir = settings.workdir + (perLetter ? "/B" : "/A");
   const double inputMiB = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
   auto lexornRun = [&] {

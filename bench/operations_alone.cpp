@@ -86,7 +86,7 @@ bool scenarioCShapes(const Settings &settings) {
 
 } // namespace
 
-bool scenarioC(const Settings &settings) {
+bool operationsAlone(const Settings &settings) {
   std::printf("\nScenario C: each operation alone, synthetic words, median of %d runs\n",
               settings.runs);
   std::printf("  %12s %16s %16s %16s %16s %14s\n", "entries", "load ns/entry", "sort ns/entry",

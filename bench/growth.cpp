@@ -19,7 +19,7 @@ namespace lexorn::bench {
 // and each step's cost per entry at both sizes.  A cost that grows with the
 // list more than its logarithm would shows where the memory stops keeping
 // up.
-bool scenarioS(const Settings &settings, const std::string &input) {
+bool growthPerEntry(const Settings &settings, const std::string &input) {
   const std::string repeated =
       settings.workdir + "/real-words-x" + std::to_string(settings.scale) + ".txt";
   std::string error;

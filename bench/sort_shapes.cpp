@@ -223,7 +223,7 @@ bool scenarioTOf(const Settings &settings, const std::string &realWords,
 
 // Scenario T for each target: the builds named "ARCH" and "ARCH REVISION",
 // each target in a table of its own.
-bool scenarioT(const Settings &settings, const std::string &realWords) {
+bool sortShapes(const Settings &settings, const std::string &realWords) {
   if (settings.sortBuilds.empty()) {
     std::fprintf(stderr, "lexorn_benchmark: scenario T needs a --sort-build\n");
     return false;

@@ -37,7 +37,7 @@ bool timeProgramRead(const std::string &arguments, const std::string &input, dou
 
 } // namespace
 
-bool scenarioR(const Settings &settings, const std::string &input) {
+bool iniReadBack(const Settings &settings, const std::string &input) {
   const std::string dir = freshDir(settings.workdir + "/R");
   const std::string database = dir + "/words.ini", words = dir + "/words.txt";
   const std::string prepare = shellQuoted(LEXORN_PROGRAM_PATH) + " -q -su " + shellQuoted(input) +
