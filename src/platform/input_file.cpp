@@ -6,7 +6,7 @@
 #include <cerrno>
 
 // What reading is the same everywhere; opening is each platform's
-// (input_file_posix.cpp, input_file_win.cpp).
+// (posix/input_file.cpp, win/input_file.cpp).
 
 namespace lexorn {
 

@@ -25,7 +25,7 @@ public:
   // here (input_file_opening.h in its folder).
   bool adopt(std::FILE *file, SystemError error);
   // The process's standard input, in binary mode, left open at the end: the
-  // program's alone (standard_input_posix.cpp, standard_input_win.cpp).
+  // program's alone (posix/standard_input.cpp, win/standard_input.cpp).
   bool openStandardInput();
   // Fills `buffer` up to `capacity` bytes; fewer only at the end of the file.
   // Returns false on a read error.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 // The portable part: every allocation through the C library.  Large blocks
-// and a call's block are each platform's (memory_linux.cpp, which marks
+// and a call's block are each platform's (linux/memory.cpp, which marks
 // them for huge pages, and memory_plain.cpp).
 
 namespace lexorn {

@@ -19,7 +19,7 @@ public:
   // Takes over `descriptor`, open for writing: `regular` tells whether it
   // is a regular file, `atStart` whether the next byte goes to its start.
   // With -1, records `error` and gives false.  Each platform's calls that
-  // open a file by name end here (output_file_posix.h, output_file_win.h).
+  // open a file by name end here (posix/output_file_opening.h, win/output_file_opening.h).
   bool adopt(int descriptor, SystemError error, bool regular, bool atStart);
   // Writes to a copy of the caller's descriptor `number`, at its offset.
   bool openDescriptor(int number);
