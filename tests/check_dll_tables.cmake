@@ -53,15 +53,9 @@ foreach(dll IN LISTS imports)
     message(FATAL_ERROR "Lexorn.dll imports ${dll}, which is not part of Windows")
   endif()
 endforeach()
-# Version resource strings are UTF-16LE.
-file(READ ${DLL} binary HEX)
-foreach(text "FileVersion" "ProductVersion" "${VERSION}" "Lexorn word database library")
-  string(HEX "${text}" hex)
-  string(REGEX REPLACE "(..)" "\\100" utf16 "${hex}")
-  if(NOT binary MATCHES "${utf16}")
-    message(FATAL_ERROR "the version resource lacks '${text}'")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/version_resource.cmake)
+expect_version_strings(${DLL} "Lexorn.dll" "FileVersion" "ProductVersion" "${VERSION}"
+  "Lexorn word database library")
 # The program's own parts are not in the DLL, not even as local names,
 # where the DLL still has its symbol table.
 execute_process(COMMAND ${OBJDUMP} -t ${DLL} OUTPUT_VARIABLE table)
