@@ -6,8 +6,14 @@ namespace lexorn {
 
 namespace {
 
-// Runs merged at most: one pass of the loser tree at its default fan-in.
-constexpr std::size_t kMostRuns = 64;
+// Runs merged at most.  The merge costs log2(runs) contests a node; the
+// radix sort's passes cost about three, at every size measured (from 1,000
+// to 1.6M entries): 4 and 8 runs merge faster than the radix sort sorts
+// them (1.03x to 1.5x), 16 and 32 only near 128K entries and slower
+// elsewhere, 64 always slower (down to 0.5x).  So a list of more runs than
+// three contests pay for is sorted as any other.
+constexpr std::size_t kMostContests = 3;
+constexpr std::size_t kMostRuns = std::size_t{1} << kMostContests;
 
 // The run that starts at `at`: its length, and whether it is in reverse
 // order; either may hold equal neighbours.  Leaves `at` at the next run.
