@@ -25,6 +25,12 @@
 // process, their runs alternating, so that what varies from one process to
 // the next falls on both; prints "pair" and the two trimmed means.
 //
+//   lexorn_timing_host --resort-pair LIBRARY OTHER WORDFILE MOREFILE RUNS
+//
+// The same for the second sort of --resort below: WORDFILE loaded, sorted
+// and its repeats dropped, then MOREFILE appended and sorted, that sort
+// timed; prints "resort-pair" and the two trimmed means.
+//
 //   lexorn_timing_host --append-pair LIBRARY OTHER WORDFILE RUNS
 //
 // Every line of WORDFILE through append(), one call each, in two builds of
@@ -266,6 +272,24 @@ bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs)
   return ok;
 }
 
+// --resort-pair: each run sorts a sorted list appended to, in both
+// libraries.
+bool timeResortPair(const Loaded &a, const Loaded &b, const char *words, const char *more,
+                    int runs) {
+  std::vector<double> times[2];
+  bool ok = true;
+  alternate(a, b, runs, ok, times, [&](const Loaded &f) {
+    ok = f.clear() == 1 && f.appendFromFile(words) == 1 && f.sort() == 1 && f.unique() == 1 &&
+         f.appendFromFile(more) == 1 && ok;
+    return timeOf([&] { ok = f.sort() == 1 && ok; });
+  });
+  a.clear();
+  b.clear();
+  if (ok)
+    std::printf("resort-pair %.9f %.9f\n", trimmedMean(times[0]), trimmedMean(times[1]));
+  return ok;
+}
+
 // --append-pair: each run appends every line in both libraries, which of
 // them first alternating, each from a list just cleared.
 bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
@@ -353,6 +377,14 @@ int main(int argc, char **argv) {
       return 1;
     }
     return timeStepsPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
+  }
+  if (argc == 7 && std::string(argv[1]) == "--resort-pair") {
+    Loaded a, b;
+    if (!a.load(argv[2]) || !b.load(argv[3])) {
+      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
+      return 1;
+    }
+    return timeResortPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
   }
   const bool appendPair = argc == 6 && std::string(argv[1]) == "--append-pair";
   if (appendPair || (argc == 6 && std::string(argv[1]) == "--sort-pair")) {

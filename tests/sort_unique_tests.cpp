@@ -258,6 +258,16 @@ TEST(Sort, SortedListIsLeftAsItIs) {
   EXPECT_EQ(entriesOf(*list), (Entries{"a", "a", "b"}));
 }
 
+// Appends `entry` to the list and to `input`, and notes its node's place.
+::testing::AssertionResult appendNoted(WordList &list, const std::string &entry, Entries &input,
+                                       std::map<const Node *, std::size_t> &position) {
+  if (!list.append(entry.data(), entry.size()))
+    return ::testing::AssertionFailure() << "cannot append " << entry;
+  position.emplace(list.back(), position.size());
+  input.push_back(entry);
+  return ::testing::AssertionSuccess();
+}
+
 // unique() works segment by segment on a sorted list; runs of equal entries
 // that cross segments, fill whole segments or start the list must still
 // shrink to one.
@@ -343,9 +353,7 @@ TEST(Sort, AppendedEntriesMergeIntoASortedList) {
             entry.insert(0, 1, static_cast<char>(1 + random() % 255));
           if (entry.empty())
             continue;
-          ASSERT_TRUE(list->append(entry.data(), entry.size()));
-          position.emplace(list->back(), position.size());
-          input.push_back(entry);
+          ASSERT_TRUE(appendNoted(*list, entry, input, position));
         }
         list->sort();
         ASSERT_TRUE(list->sorted());
@@ -353,6 +361,57 @@ TEST(Sort, AppendedEntriesMergeIntoASortedList) {
         if (HasFatalFailure())
           return;
       }
+    }
+  }
+}
+
+// Entries appended in order are taken as they stand; a tail that is in
+// order but for one pair, wherever it lies, must be sorted whole, the walk
+// that found the pair having left every node linked as before.
+TEST(Sort, AppendedTailsInOrderOrNearlySo) {
+  struct Case {
+    const char *name;
+    std::size_t outOfOrderAt; // the pair (at - 1, at) swapped; 0 for none
+  };
+  const std::size_t kTail = 400, kMiddle = SIZE_MAX - 1, kLast = SIZE_MAX;
+  const Case cases[] = {{"in order", 0},
+                        {"first pair", 1},
+                        {"second pair", 2},
+                        {"middle pair", kMiddle},
+                        {"last pair", kLast}};
+  std::mt19937 random(41);
+  for (const ListTuning &tuning : {tunings::tiny(), ListTuning{}}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      Entries input;
+      for (std::size_t n = 0; n < 600; ++n)
+        input.push_back(randomEntry(random));
+      auto list = listOf(input, tuning);
+      list->sort();
+      list->unique(); // the tail reuses the released nodes
+      input = entriesOf(*list);
+      Entries tail;
+      for (std::size_t n = 0; n < kTail; ++n)
+        tail.push_back(random() % 4 == 0 ? input[random() % input.size()]
+                                         : randomEntry(random) + std::to_string(n));
+      // Distinct, so that any pair swapped is out of order; a quarter equal
+      // to entries of the list, which they must follow.
+      std::sort(tail.begin(), tail.end());
+      tail.erase(std::unique(tail.begin(), tail.end()), tail.end());
+      tail.erase(std::remove(tail.begin(), tail.end(), std::string()), tail.end());
+      ASSERT_GT(tail.size(), 100u);
+      const std::size_t at = c.outOfOrderAt == kLast     ? tail.size() - 1
+                             : c.outOfOrderAt == kMiddle ? tail.size() / 2
+                                                         : c.outOfOrderAt;
+      if (at != 0)
+        std::swap(tail[at - 1], tail[at]);
+      std::map<const Node *, std::size_t> position = positionsOf(*list);
+      for (const std::string &entry : tail)
+        ASSERT_TRUE(appendNoted(*list, entry, input, position));
+      list->sort();
+      ASSERT_TRUE(list->sorted());
+      expectSortedStably(*list, input, position);
+      expectConsistent(*list);
     }
   }
 }
@@ -426,7 +485,7 @@ TEST(Sort, ListsInOrderOrReversedStayStable) {
 TEST(Sort, ListsOfAFewRunsStayStable) {
   std::mt19937 random(31);
   for (const ListTuning &tuning : {tunings::tiny(), ListTuning{}}) {
-    for (const std::size_t pieces : {2u, 3u, 16u, 64u, 65u, 200u}) {
+    for (const std::size_t pieces : {2u, 3u, 8u, 9u, 16u, 64u, 65u, 200u}) {
       for (const std::size_t size : {300u, 5000u}) {
         Entries input;
         for (std::size_t p = 0; p < pieces; ++p) {

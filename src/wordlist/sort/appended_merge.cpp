@@ -10,13 +10,51 @@ namespace {
 
 bool less(const Node *a, const Node *b) { return compareEntries(a, b) < 0; }
 
+// Appended entries already in order (a sorted file, the list's own entries
+// again) are chained as they stand, in the one walk that compares
+// neighbours, where a sort would take its passes.  The nodes appended after
+// a unique() reuse the released ones, scattered in memory, so that every
+// step of a walk waits for its node: a second walk would cost as much as the
+// first.  A pair out of order stops the walk, usually within a few nodes,
+// and the nodes passed get their list links back; null then.
+Node *chainIfInOrder(Node *first) {
+  Node *before = nullptr;
+  Node *node = first;
+  for (;;) {
+    Node *next = node->beyond(before);
+    if (next == nullptr) {
+      if (before != nullptr)
+        before->setChainNext(node);
+      node->setChainNext(nullptr);
+      return first;
+    }
+    if (compareEntries(node, next) > 0)
+      break;
+    // A walk needs only the address of the node behind it, not its link.
+    if (before != nullptr)
+      before->setChainNext(node);
+    before = node;
+    node = next;
+  }
+  // The nodes before `before` are chained; it and the rest still linked.
+  Node *previous = nullptr;
+  for (Node *at = first; before != nullptr && at != before;) {
+    Node *next = at->chainNext();
+    at->linkBetween(previous, next);
+    previous = at;
+    at = next;
+  }
+  return nullptr;
+}
+
 } // namespace
 
 AppendedMerge::~AppendedMerge() { freeBytes(incoming_); }
 
 // 1. reserveNewSegments: room beside the segments, and for a new segment at
 //    most for each leading byte that no segment has.
-// 2. sortAppended: the appended nodes cut off the list and sorted alone.
+// 2. sortAppended: the appended nodes cut off the list and sorted alone,
+//    or chained as they stand where they are in order.
 // 3. detachSegments: every segment made to stand alone, as unique() leaves
 //    them, so that joinSegments() links them again.
 // 4. assignNodes: each appended node given the segment it goes into.
@@ -83,6 +121,8 @@ bool AppendedMerge::reserveNewSegments() {
 Node *AppendedMerge::sortAppended() {
   lastSorted_->relink(firstAppended_, nullptr);
   firstAppended_->relink(lastSorted_, nullptr);
+  if (Node *chain = chainIfInOrder(firstAppended_))
+    return chain;
   SortedChain chain;
   sortNodes(ListCursor{firstAppended_, nullptr}, list_.count_ - list_.sortedCount_, list_.tuning_,
             list_.keptScratch_, chain);
