@@ -8,7 +8,8 @@ namespace lexorn {
 // A walk over a list in random memory order is bound by the misses a core
 // keeps in flight, and on a virtual machine each miss also walks the host's
 // page tables: there 32 lanes thinned a list of ten million nodes 7 to 16%
-// faster than 16 in paired runs, and 64 no faster than 32.
+// faster than 16 in paired runs, and 64 took another 3 to 4% off unique()
+// and 5 to 8% off the writer, on 64-bit and 32-bit x86 alike.
 constexpr std::size_t kMaxSideBySideLanes = 64;
 
 // Walks several independent chains of a list side by side, one node of each

@@ -63,7 +63,7 @@ struct ListTuning {
   std::size_t fanIn = 64;                            // merge sort: runs merged in one pass
   std::size_t segments = ListLimits::kMaxLengthSegments; // segments sort() cuts by length
   std::size_t segmentLeast = 32; // nodes a segment holds at least, but at a change of leading byte
-  std::size_t lanes = 32;        // chains walked side by side
+  std::size_t lanes = 64;        // chains walked side by side
   bool mergeSortOnly = false;    // sort as if the scratch could not be had
   std::size_t writeBufferBytes = std::size_t{4} << 20; // INI text per write, at least 16
 };
