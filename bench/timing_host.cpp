@@ -31,6 +31,13 @@
 // and its repeats dropped, then MOREFILE appended and sorted, that sort
 // timed; prints "resort-pair" and the two trimmed means.
 //
+//   lexorn_timing_host --prefix-pair LIBRARY OTHER WORDFILE OUTDIR RUNS PREFIX...
+//
+// WORDFILE loaded and sorted once in each library, then the write of the
+// entries that begin with each PREFIX, in both libraries by turns, to
+// OUTDIR/a.ini and OUTDIR/b.ini; prints "prefix-pair", the prefix and the
+// two medians in seconds, one line a prefix.
+//
 //   lexorn_timing_host --append-pair LIBRARY OTHER WORDFILE RUNS
 //
 // Every line of WORDFILE through append(), one call each, in two builds of
@@ -290,6 +297,26 @@ bool timeResortPair(const Loaded &a, const Loaded &b, const char *words, const c
   return ok;
 }
 
+// --prefix-pair: the write of each prefix's entries from a sorted list.
+bool timePrefixPair(const Loaded &a, const Loaded &b, const char *words, const std::string &out,
+                    int runs, char **prefixes, int prefixCount) {
+  bool ok = a.clear() == 1 && b.clear() == 1 && a.appendFromFile(words) == 1 &&
+            b.appendFromFile(words) == 1 && a.sort() == 1 && b.sort() == 1;
+  const std::string paths[2] = {out + "/a.ini", out + "/b.ini"};
+  for (int p = 0; p < prefixCount && ok; ++p) {
+    std::vector<double> times[2];
+    alternate(a, b, runs, ok, times, [&](const Loaded &f) {
+      const std::string &path = paths[&f == &a ? 0 : 1];
+      return timeOf([&] { ok = f.makeLexorn(path.c_str(), prefixes[p]) >= 0 && ok; });
+    });
+    if (ok)
+      std::printf("prefix-pair %s %.9f %.9f\n", prefixes[p], median(times[0]), median(times[1]));
+  }
+  a.clear();
+  b.clear();
+  return ok;
+}
+
 // --append-pair: each run appends every line in both libraries, which of
 // them first alternating, each from a list just cleared.
 bool timeAppendPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
@@ -377,6 +404,17 @@ int main(int argc, char **argv) {
       return 1;
     }
     return timeStepsPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
+  }
+  if (argc >= 8 && std::string(argv[1]) == "--prefix-pair") {
+    Loaded a, b;
+    if (!a.load(argv[2]) || !b.load(argv[3])) {
+      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
+      return 1;
+    }
+    return timePrefixPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6])), argv + 7,
+                          argc - 7)
+               ? 0
+               : 1;
   }
   if (argc == 7 && std::string(argv[1]) == "--resort-pair") {
     Loaded a, b;

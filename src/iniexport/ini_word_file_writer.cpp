@@ -33,17 +33,39 @@ bool beginsWith(const Node *node, const char *prefix, std::size_t prefixSize) {
   return node->size() >= prefixSize && std::memcmp(node->data(), prefix, prefixSize) == 0;
 }
 
-// What one call selects.  On a sorted list a selection is a range of whole
-// segments (no prefix, or a one-byte prefix) or a stretch of nodes starting
-// at `from`; on any other list it is the walk of the whole list.
+// What one call selects.  On a sorted list a selection is a run of
+// segments: a stretch cut from the first segment that holds some of the
+// prefix's entries (`head`), the segments that hold nothing else, and a
+// stretch cut from the last (`tail`); a prefix of one byte or none takes
+// whole segments only.  On any other list it is the walk of the whole list
+// from `from`.
 struct Selection {
-  bool wholeSegments = false;
+  bool bySegments = false;
+  Segment head{};
   std::size_t firstSegment = 0;
   std::size_t endSegment = 0;
+  Segment tail{};
   ListCursor from{nullptr, nullptr};
   std::size_t count = 0;
   std::uint64_t entryBytes = 0;
   std::uint64_t lineFeeds = 0;
+};
+
+// The segments of a selection in order, the stretches cut at its ends
+// included, as one sequence.
+class SelectedPieces {
+public:
+  SelectedPieces(const Selection &s, const Segment *segments)
+      : s_(s), whole_(segments + s.firstSegment), wholeCount_(s.endSegment - s.firstSegment) {}
+  std::size_t size() const { return wholeCount_ + 2; }
+  const Segment &operator[](std::size_t i) const {
+    return i == 0 ? s_.head : i <= wholeCount_ ? whole_[i - 1] : s_.tail;
+  }
+
+private:
+  const Selection &s_;
+  const Segment *whole_;
+  std::size_t wholeCount_;
 };
 
 class IniTextWriter {
@@ -56,21 +78,21 @@ public:
     Selection s;
     if (list_.sorted() && prefixSize_ <= 1) {
       selectSegments(s);
+    } else if (list_.sorted()) {
+      selectStretch(s);
     } else if (prefixSize_ == 0) {
       s.from = list_.start();
       s.count = list_.size();
       s.entryBytes = list_.entryBytes();
       s.lineFeeds = list_.lineFeeds();
     } else {
-      s.from = list_.sorted() ? sortedStart() : list_.start();
+      s.from = list_.start();
       for (ListCursor at = s.from; at.node != nullptr; at.advance()) {
         const Node *node = at.node;
         if (beginsWith(node, prefix_, prefixSize_)) {
           ++s.count;
           s.entryBytes += node->size();
           s.lineFeeds += lineFeeds(node);
-        } else if (list_.sorted() && compareToPrefix(node, prefix_, prefixSize_) > 0) {
-          break;
         }
       }
     }
@@ -80,8 +102,8 @@ public:
   // Puts the selected lines after the header into `out`.
   void write(const Selection &s, ini::Output &out) const {
     out.put(ini::kHeader, ini::kHeaderBytes);
-    if (s.wholeSegments) {
-      writeSegments(s, out);
+    if (s.bySegments) {
+      writeSegments(SelectedPieces(s, list_.segments()), out);
       return;
     }
     ini::DecimalKey key(0);
@@ -107,7 +129,7 @@ private:
 
   void selectSegments(Selection &s) const {
     const Segment *segments = list_.segments();
-    s.wholeSegments = true;
+    s.bySegments = true;
     s.firstSegment = 0;
     s.endSegment = list_.segmentCount();
     if (prefixSize_ == 1) {
@@ -123,38 +145,83 @@ private:
     }
   }
 
-  // The first node of the last segment that starts before the prefix: the
-  // selected stretch of a sorted list begins at or after it.  Only the
-  // segments of the prefix's first byte can hold it.
-  ListCursor sortedStart() const {
+  // A prefix of two bytes or more on a sorted list: its entries are one
+  // stretch within the segments of its first byte.  Each segment's ends
+  // tell whether it lies before the stretch, after it, wholly inside it or
+  // across one of its ends; only those across an end, at most two, are
+  // walked, so that the text's size is known without a walk of the rest.
+  void selectStretch(Selection &s) const {
     const SegmentRange range = list_.segmentsLeadingWith(static_cast<unsigned char>(prefix_[0]));
     const Segment *segments = list_.segments();
-    if (range.begin == range.end)
-      return ListCursor{nullptr, nullptr};
-    ListCursor start = segments[range.begin].start();
-    for (std::size_t i = range.begin + 1; i < range.end; ++i) {
-      if (segments[i].count == 0)
+    s.bySegments = true;
+    s.firstSegment = s.endSegment = range.begin;
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      const Segment &segment = segments[i];
+      if (segment.count == 0)
         continue;
-      if (compareToPrefix(segments[i].first, prefix_, prefixSize_) >= 0)
+      const int firstOrder = compareToPrefix(segment.first, prefix_, prefixSize_);
+      if (firstOrder > 0)
         break;
-      start = segments[i].start();
+      const int lastOrder = compareToPrefix(segment.last, prefix_, prefixSize_);
+      if (lastOrder < 0) {
+        s.firstSegment = s.endSegment = i + 1;
+      } else if (firstOrder == 0 && lastOrder == 0) {
+        s.endSegment = i + 1;
+        addTotals(s, segment);
+      } else if (firstOrder < 0) {
+        s.head = stretchOf(segment);
+        addTotals(s, s.head);
+        s.firstSegment = s.endSegment = i + 1;
+        if (lastOrder > 0)
+          break;
+      } else {
+        s.tail = stretchOf(segment);
+        addTotals(s, s.tail);
+        break;
+      }
     }
-    return start;
+  }
+
+  static void addTotals(Selection &s, const Segment &piece) {
+    s.count += piece.count;
+    s.entryBytes += piece.entryBytes;
+    s.lineFeeds += piece.lineFeeds;
+  }
+
+  // The entries of `segment` that begin with the prefix, one stretch of it.
+  Segment stretchOf(const Segment &segment) const {
+    Segment stretch{};
+    ListCursor at = segment.start();
+    for (std::size_t i = 0; i < segment.count; ++i, at.advance()) {
+      if (!beginsWith(at.node, prefix_, prefixSize_)) {
+        if (stretch.count != 0)
+          break;
+        continue;
+      }
+      if (stretch.count == 0) {
+        stretch.first = at.node;
+        stretch.before = at.before;
+      }
+      stretch.last = at.node;
+      stretch.count += 1;
+      stretch.entryBytes += at.node->size();
+      stretch.lineFeeds += lineFeeds(at.node);
+    }
+    return stretch;
   }
 
   // Fills the buffer with as many whole segments as it has room for, then
   // writes them through several chains at once, each segment knowing its
   // first key and where its text starts.  A segment larger than the whole
   // buffer goes line by line.
-  void writeSegments(const Selection &s, ini::Output &out) const {
-    const Segment *segments = list_.segments();
-    std::size_t next = s.firstSegment;
+  void writeSegments(const SelectedPieces &segments, ini::Output &out) const {
+    std::size_t next = 0;
     ini::Key key = 0;
-    while (next < s.endSegment && out.ok()) {
+    while (next < segments.size() && out.ok()) {
       std::size_t end = next;
       std::uint64_t bytes = 0;
       ini::Key keys = 0;
-      while (end < s.endSegment) {
+      while (end < segments.size()) {
         const Segment &segment = segments[end];
         const std::uint64_t more =
             ini::linesBytes(key + keys, segment.count, segment.entryBytes, segment.lineFeeds);
@@ -165,7 +232,7 @@ private:
         ++end;
       }
       if (end != next) {
-        writeSideBySide(segments + next, segments + end, key, out.end());
+        writeSideBySide(segments, next, end, key, out.end());
         out.advance(static_cast<std::size_t>(bytes));
       } else if (!out.empty()) {
         out.flush();
@@ -185,20 +252,20 @@ private:
     }
   }
 
-  void writeSideBySide(const Segment *first, const Segment *last, ini::Key firstKey,
-                       char *out) const {
+  void writeSideBySide(const SelectedPieces &segments, std::size_t first, std::size_t last,
+                       ini::Key firstKey, char *out) const {
     struct Lane {
       ListCursor at;
       std::size_t left;
       ini::DecimalKey key;
       char *out;
     };
-    const Segment *nextSegment = first;
+    std::size_t nextSegment = first;
     ini::Key nextKey = firstKey;
     char *nextOut = out;
     auto start = [&](Lane &lane) {
       while (nextSegment != last) {
-        const Segment &segment = *nextSegment++;
+        const Segment &segment = segments[nextSegment++];
         if (segment.count == 0)
           continue;
         lane = Lane{segment.start(), segment.count, ini::DecimalKey(nextKey), nextOut};
