@@ -41,17 +41,21 @@ std::size_t temporaryNameBytes(const char *target) {
   return std::strlen(target) + 1 + sizeof kTemporaryTag - 1 + kRandomDigits + sizeof kTemporaryEnd;
 }
 
-// Failures to create the temporary file after which the target itself may
-// still take the text: the folder refuses new names, the name is too long,
-// or no inode or quota is left for a second file.  Anything else (no
-// descriptors left, an I/O error) fails the call.
-bool inPlaceMayWork(int error) {
-  return error == EACCES || error == EPERM || error == ENAMETOOLONG || error == EROFS ||
-         error == ENOENT || error == ENOTDIR || error == ENOSPC
+// How a failure to create the temporary file stands: the folder refuses
+// new names or the name is too long, or no inode or quota is left for a
+// second file; anything else (no descriptors left, an I/O error, memory)
+// is no reason to think the target would fare better.
+StepOutcome creationOutcome(int error) {
+  if (error == EACCES || error == EPERM || error == ENAMETOOLONG || error == EROFS ||
+      error == ENOENT || error == ENOTDIR)
+    return StepOutcome::refused;
+  if (error == ENOSPC
 #if defined(EDQUOT)
-         || error == EDQUOT
+      || error == EDQUOT
 #endif
-      ;
+  )
+    return StepOutcome::noRoom;
+  return StepOutcome::other;
 }
 
 } // namespace
@@ -121,29 +125,73 @@ bool FileReplacement::createTemporary(bool privately) {
       break;
   }
   fail(file_.error());
-  freeBytes(temporary_);
-  temporary_ = nullptr;
+  forgetTemporary();
   return false;
 }
 
 bool FileReplacement::startWay(WriteWay way) {
   way_ = way;
-  switch (way) {
-  case WriteWay::create:
-  case WriteWay::replace:
-    return startTemporary();
-  case WriteWay::inPlace:
-    return startInPlace();
-  case WriteWay::refuseFolder:
-    break;
-  }
-  return fail(EISDIR);
+  if (way == WriteWay::refuseFolder)
+    return fail(EISDIR);
+  return takeSteps(firstStep(way), false);
 }
 
-bool FileReplacement::startTemporary() {
-  if (createTemporary(way_ == WriteWay::replace))
-    return true;
-  return error_ != EEXIST && error_ != ENOMEM && inPlaceMayWork(error_) && startInPlace();
+bool FileReplacement::startOnDescriptor() {
+  step_ = WriteStep::finishInPlace;
+  return file_.reserve(size_) || fail(file_.error());
+}
+
+bool FileReplacement::takeSteps(WriteStep step, bool textWritten) {
+  while (!ends(step)) {
+    if (needsText(step) && !textWritten) {
+      step_ = step;
+      return true;
+    }
+    step = nextStep(way_, step, take(step));
+  }
+  if (step == WriteStep::keepTemporary) {
+    forgetTemporary();
+    return false;
+  }
+  dropTemporary();
+  return step == WriteStep::done;
+}
+
+StepOutcome FileReplacement::take(WriteStep step) {
+  constexpr StepOutcome ok = StepOutcome::ok, other = StepOutcome::other;
+  switch (step) {
+  case WriteStep::createTemporary:
+    return createTemporary(way_ == WriteWay::replace) ? ok : creationOutcome(error_);
+  case WriteStep::openInPlace:
+    return startInPlace() ? ok : other;
+  case WriteStep::finishTemporary:
+    return finishTemporary();
+  case WriteStep::moveTemporary: {
+    const StepOutcome moved = moveOverTarget();
+    if (moved == ok)
+      forgetTemporary(); // it is the target now
+    return moved;
+  }
+  case WriteStep::syncFolder:
+    return syncFolder();
+  case WriteStep::copyInPlace:
+    return openAndReserveInPlace() && copyTemporaryInPlace() ? ok : other;
+  case WriteStep::restoreTarget: {
+    // A failure reports what the move met: the text is still whole.
+    const SystemError lost = error_;
+    if (openAndReserveInPlace() && copyTemporaryInPlace())
+      return ok;
+    error_ = lost;
+    return other;
+  }
+  case WriteStep::finishInPlace:
+    return (staged_ ? finishStaged() : finishInPlace()) ? ok : other;
+  case WriteStep::done:
+  case WriteStep::fail:
+  case WriteStep::keepTemporary:
+    break;
+  }
+  return other;
 }
 
 // Where it can, the text goes to a private copy first, so that a full disk
@@ -195,43 +243,24 @@ bool FileReplacement::write(const char *bytes, std::size_t size) {
   return file_.write(bytes, size) || fail(file_.error());
 }
 
-bool FileReplacement::commit() {
-  if (staged_) {
-    // The private copy is whole: now the target takes it.
-    const bool closed = file_.close() || fail(file_.error());
-    file_.take(into_);
-    const bool copied = closed && copyTemporaryInPlace();
-    dropTemporary();
-    return copied;
-  }
-  if (temporary_ == nullptr)
-    return finishInPlace();
-  const bool identityKept = way_ == WriteWay::replace ? keepIdentity() : true;
-  // The data reaches the disk before the name does, so that a crash after
-  // the move finds the new text, not an empty file.
+bool FileReplacement::commit() { return takeSteps(step_, true); }
+
+// The data reaches the disk before the name does, so that a crash after
+// the move finds the new text, not an empty file.
+StepOutcome FileReplacement::finishTemporary() {
+  const bool identityKept = way_ != WriteWay::replace || keepIdentity();
   if (!file_.sync() || !file_.close()) {
     fail(file_.error());
-    dropTemporary();
-    return false;
+    return StepOutcome::other;
   }
-  Move move = identityKept ? moveOverTarget() : Move::targetKept;
-  if (move == Move::moved || move == Move::movedUnsynced) {
-    freeBytes(temporary_);
-    temporary_ = nullptr;
-    return move == Move::moved; // the text is in place, but may not survive a crash
-  }
-  if (move == Move::refused) {
-    dropTemporary();
-    return fail(EEXIST);
-  }
-  const int moveError = error_;
-  const bool copied = move != Move::failed && openAndReserveInPlace() && copyTemporaryInPlace();
-  if (move == Move::targetLost && !copied) {
-    // The temporary file now holds the only copy of the text: keep it.
-    freeBytes(temporary_);
-    temporary_ = nullptr;
-    return fail(moveError);
-  }
+  return identityKept ? StepOutcome::ok : StepOutcome::refused;
+}
+
+// The private copy is whole: now the target takes it.
+bool FileReplacement::finishStaged() {
+  const bool closed = file_.close() || fail(file_.error());
+  file_.take(into_);
+  const bool copied = closed && copyTemporaryInPlace();
   dropTemporary();
   return copied;
 }
@@ -265,14 +294,18 @@ bool FileReplacement::copyTemporaryInPlace() {
   return finishInPlace();
 }
 
+void FileReplacement::forgetTemporary() {
+  freeBytes(temporary_);
+  temporary_ = nullptr;
+}
+
 void FileReplacement::dropTemporary() {
   if (temporary_ == nullptr)
     return;
   if (file_.isOpen())
     file_.close();
   removeTemporary();
-  freeBytes(temporary_);
-  temporary_ = nullptr;
+  forgetTemporary();
 }
 
 } // namespace lexorn

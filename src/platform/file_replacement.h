@@ -2,7 +2,7 @@
 
 #include "file_replacement_state.h" // each platform's, from its own folder
 #include "output_file.h"
-#include "write_decision.h"
+#include "write_plan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,10 @@ bool isTemporaryNameFor(const char *name, const char *target);
 // Writes a file at a path, either by replacing it or by writing it in place,
 // whichever keeps what the file is, and never in a way that a plain
 // fopen(path, "w") by the same process would have refused.  What it finds
-// at the path is gathered per platform; chooseWriteWay() decides.
+// at the path is gathered per platform; chooseWriteWay() decides the way,
+// and nextStep() which step follows each outcome of another (write_plan.h):
+// open() takes the steps up to the text, commit() the rest.  Each platform
+// takes a step with its own calls and classifies its own errors.
 //
 // The path is looked up once: on POSIX systems its folder is opened and
 // every later step names the target relative to that folder, and an
@@ -81,16 +84,12 @@ public:
   SystemError error() const { return error_; }
 
 private:
-  // movedUnsynced: in place, but the folder's sync failed, so that a crash
-  // may still lose the new name.  refused: a name that was free at the look
-  // is taken and the folder keeps it.
-  enum class Move { moved, movedUnsynced, targetKept, refused, targetLost, failed };
-
   bool fail(SystemError error);
 
-  // Platform parts.
-  // Looks the path up and starts the write that its target takes:
-  // startTemporary(), startInPlace() or the caller's own descriptor.
+  // Platform parts: the look, the primitives the steps use, and the
+  // classification of the platform's own errors.
+  // Looks the path up and starts the write that its target takes, through
+  // startWay() or startOnDescriptor().
   bool inspectAndStart(const char *path);
   // Creates `name` beside the target, exclusively, into file_: open to this
   // process only when `privately`, otherwise as fopen() would create it.
@@ -104,7 +103,11 @@ private:
   // Gives the finished temporary file what the target is; false when only
   // a write in place keeps that.
   bool keepIdentity();
-  Move moveOverTarget();
+  // Moves the finished temporary file to the target's name: over the file
+  // that was looked at while the name still leads to it, or to a name that
+  // was free where nothing else has taken it.
+  StepOutcome moveOverTarget();
+  StepOutcome syncFolder();
   // The finished temporary file, from its start.
   bool openTemporaryToRead(InputFile &in);
   // Gives file_ the bytes of the temporary file by sharing its blocks,
@@ -118,16 +121,23 @@ private:
   // Shared parts.
   bool keepName(const char *name, std::size_t bytes);
   bool createTemporary(bool privately);
-  // Starts the write that chooseWriteWay() gave.
+  // Starts the write that chooseWriteWay() gave: its steps up to the text.
   bool startWay(WriteWay way);
-  // Creates the temporary file, or, where the system refuses it but the
-  // target may still take the text, starts writing in place.
-  bool startTemporary();
+  // Starts writing the caller's own descriptor, open in file_.
+  bool startOnDescriptor();
+  // Takes the plan's steps from `step` on, until one needs the text that
+  // is not yet written, or the write ends; false when it failed.
+  bool takeSteps(WriteStep step, bool textWritten);
+  StepOutcome take(WriteStep step);
   bool startInPlace();
+  StepOutcome finishTemporary();
   bool openAndReserveInPlace();
   bool finishInPlace();
+  bool finishStaged();
   bool copyTemporaryInPlace();
   void dropTemporary();
+  // Forgets the temporary file's name, leaving the file where it is.
+  void forgetTemporary();
 
   OutputFile file_;           // what the bytes go to now
   OutputFile into_;           // the target, while the text goes to a private copy
@@ -135,9 +145,10 @@ private:
   char *temporary_ = nullptr; // null when writing in place directly
   std::uint64_t size_ = 0;
   WriteWay way_ = WriteWay::create;
-  bool createdInPlace_ = false; // a file that the in-place write created
-  bool cutAtEnd_ = false;       // an in-place write over an old file's bytes
-  bool staged_ = false;         // the text goes to a private copy first
+  WriteStep step_ = WriteStep::fail; // the step that waits for the text
+  bool createdInPlace_ = false;      // a file that the in-place write created
+  bool cutAtEnd_ = false;            // an in-place write over an old file's bytes
+  bool staged_ = false;              // the text goes to a private copy first
   SystemError error_;
   FileReplacementState native_; // what the platform part holds
 };

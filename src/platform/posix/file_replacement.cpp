@@ -140,7 +140,7 @@ bool FileReplacement::inspectAndStart(const char *path) {
   if (number >= 0 && !openSpelledDescriptor(file_, path, number, same))
     return fail(errno);
   if (same)
-    return file_.reserve(size_) || fail(file_.error());
+    return startOnDescriptor();
   const std::size_t bytes = std::strlen(path);
   const std::size_t start = nameStart(path, bytes);
   if (start == bytes) {
@@ -244,49 +244,54 @@ bool FileReplacement::keepIdentity() {
          traits::copyInodeFlags(native_.held.descriptor(), descriptor);
 }
 
-FileReplacement::Move FileReplacement::moveOverTarget() {
+StepOutcome FileReplacement::moveOverTarget() {
   if (way_ == WriteWay::replace) {
     // What the old file is may have changed during the sync (a chmod, a new
     // link): the new file takes it again, or the old one is written in place.
     struct stat status;
     for (int look = 0;; ++look) {
       if (fstat(native_.held.descriptor(), &status) != 0)
-        return Move::targetKept;
+        return StepOutcome::changed;
       if (unchanged(identityOf(status), native_.looked))
         break;
       if (look == kLookups || !keepIdentity())
-        return Move::targetKept;
+        return StepOutcome::changed;
     }
     // The name must still lead to the file that was decided on; if it does
     // not, that file takes the text in place, as it would have from fopen().
     if (fstatat(native_.folder.get(), target_, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFile(identityOf(status), native_.looked))
-      return Move::targetKept;
-    if (renameat(native_.folder.get(), temporary_, native_.folder.get(), target_) != 0) {
-      fail(errno);
-      // A sticky folder refuses to rename over another user's file, and a
-      // mounted-over target cannot be renamed over; either still takes
-      // writes.
-      return error_ == EPERM || error_ == EACCES || error_ == EBUSY ? Move::targetKept
-                                                                    : Move::failed;
-    }
-  } else {
-    const int refused = traits::moveWithoutReplacing(native_.folder.get(), temporary_, target_);
-    if (refused == EEXIST) {
-      // Something was put at the free name meanwhile.  It is replaced where
-      // the folder lets this process do so; it is never written through.
-      if (renameat(native_.folder.get(), temporary_, native_.folder.get(), target_) != 0)
-        return Move::refused;
-    } else if (refused != 0) {
-      fail(refused);
-      return Move::failed;
-    }
+      return StepOutcome::changed;
+    if (renameat(native_.folder.get(), temporary_, native_.folder.get(), target_) == 0)
+      return StepOutcome::ok;
+    fail(errno);
+    // A sticky folder refuses to rename over another user's file, and a
+    // mounted-over target cannot be renamed over; either still takes writes.
+    return error_ == EPERM || error_ == EACCES ? StepOutcome::refused
+           : error_ == EBUSY                   ? StepOutcome::busy
+                                               : StepOutcome::other;
   }
+  const int refused = traits::moveWithoutReplacing(native_.folder.get(), temporary_, target_);
+  if (refused == EEXIST) {
+    // Something was put at the free name meanwhile.  It is replaced where
+    // the folder lets this process do so; it is never written through.
+    if (renameat(native_.folder.get(), temporary_, native_.folder.get(), target_) == 0)
+      return StepOutcome::ok;
+    fail(EEXIST);
+    return StepOutcome::refused;
+  }
+  if (refused == 0)
+    return StepOutcome::ok;
+  fail(refused);
+  return StepOutcome::other;
+}
+
+StepOutcome FileReplacement::syncFolder() {
   const int unsynced = folderSyncError(native_);
   if (unsynced == 0)
-    return Move::moved;
-  fail(unsynced);
-  return Move::movedUnsynced;
+    return StepOutcome::ok;
+  fail(unsynced); // the text is in place, but may not survive a crash
+  return StepOutcome::other;
 }
 
 bool FileReplacement::openTemporaryToRead(InputFile &in) {

@@ -284,27 +284,30 @@ void FileReplacement::removeCreatedTarget() { system::removeFile(target_); }
 
 void FileReplacement::release() {}
 
-FileReplacement::Move FileReplacement::moveOverTarget() {
+StepOutcome FileReplacement::moveOverTarget() {
   const MoveNames names(target_, temporary_);
   if (!names.ok()) {
     fail(names.why);
-    return Move::failed;
+    return StepOutcome::other;
   }
   if (way_ == WriteWay::create) {
     // A name that was free at the look: what appeared there meanwhile is
     // replaced where the system lets it be, and never written through.
     if (moveFile(names.temporary, names.target))
-      return Move::moved;
+      return StepOutcome::ok;
     const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+      fail(EEXIST);
+      return StepOutcome::refused;
+    }
     fail(windowsError(error));
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? Move::refused
-                                                                            : Move::failed;
+    return StepOutcome::other;
   }
   DWORD error = faults::replaceError();
   if (error == 0) {
     if (ReplaceFileW(names.target, names.temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr))
-      return Move::moved;
+      return StepOutcome::ok;
     error = GetLastError();
   }
   switch (error) {
@@ -313,26 +316,30 @@ FileReplacement::Move FileReplacement::moveOverTarget() {
     // The old file is gone (ReplaceFileW removed it, or somebody did
     // meanwhile): the temporary file holds the only text left.
     if (moveFile(names.temporary, names.target))
-      return Move::moved;
+      return StepOutcome::ok;
     fail(windowsError(GetLastError()));
-    return Move::targetLost;
+    return StepOutcome::gone;
   case ERROR_UNABLE_TO_REMOVE_REPLACED:
   case ERROR_SHARING_VIOLATION:
   case ERROR_ACCESS_DENIED:
   case ERROR_LOCK_VIOLATION:
     // Held open by another process: the old file stands and takes writes.
     fail(windowsError(error));
-    return Move::targetKept;
+    return StepOutcome::busy;
   default:
     // A reason the move does not document.  A target that still stands is
     // replaced by a plain move, which leaves it as it was when it fails; one
     // that is gone must get the new text.
     fail(windowsError(error));
     if (moveFile(names.temporary, names.target))
-      return Move::moved;
-    return GetFileAttributesW(names.target) != INVALID_FILE_ATTRIBUTES ? Move::failed
-                                                                       : Move::targetLost;
+      return StepOutcome::ok;
+    return GetFileAttributesW(names.target) != INVALID_FILE_ATTRIBUTES ? StepOutcome::other
+                                                                       : StepOutcome::gone;
   }
 }
+
+// Windows has no call that syncs a folder: a moved name is as durable as
+// the file system keeps it.
+StepOutcome FileReplacement::syncFolder() { return StepOutcome::ok; }
 
 } // namespace lexorn
