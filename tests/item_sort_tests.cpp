@@ -127,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, ItemSortShapes, ::testing::ValuesIn(kShapes),
 // scratch stays within the address space that the header promises, which
 // says the same figures as the code.
 TEST(SortScratch, ArraysAlignedAndWithinTheHeadersBound) {
-  for (bool dealt : {false, true}) {
+  for (bool distributed : {false, true}) {
     for (std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{1001},
                                  L::kMostCapacity - 1, L::kMostCapacity}) {
-      const SortScratch::Offsets o = SortScratch::offsetsFor(capacity, dealt);
+      const SortScratch::Offsets o = SortScratch::offsetsFor(capacity, distributed);
       EXPECT_EQ(o.nextKeys % sizeof(std::uint64_t), 0u) << capacity;
       EXPECT_EQ(o.nodes % sizeof(Node *), 0u) << capacity;
       EXPECT_EQ(o.tables % alignof(BucketTables), 0u);

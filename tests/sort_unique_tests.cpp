@@ -458,7 +458,7 @@ TEST(Sort, LongAppendedStretchIsCutAgain) {
 }
 
 // Lists already in order, or in reverse order, with runs of equal entries:
-// handed over in one walk, equal entries in the order they came.
+// emitted in one walk, equal entries in the order they came.
 TEST(Sort, ListsInOrderOrReversedStayStable) {
   std::mt19937 random(29);
   for (const ListTuning &tuning : {tunings::tiny(), ListTuning{}}) {

@@ -49,16 +49,17 @@ struct LineSpan {
 // Tests shrink them to drive every path with a few entries.
 struct ListTuning {
   std::size_t bucketCapacity = 512 << 10; // entries sorted in the sort's scratch at once
-  std::size_t dealFrom = 128 << 10;       // lists this long are dealt unless spread thin
-  std::size_t dealAgainAbove = 16 << 10;  // buckets larger are dealt again by two more bytes
-  std::size_t runAbove = 16 << 10;        // buckets dealt twice and larger: sorted in runs, merged
-  std::size_t batchBelow = 32;            // buckets this small or smaller are sorted together
-  std::size_t batchMost = 4096;           // up to this many entries at once
-  std::size_t insertionLength = 24;       // stretches of the scratch sorted by insertion
-  std::size_t wholeKeysFrom = 512;        // stretches split poorly: by whole keys, last digit first
-  std::size_t wideDigitsFrom = 4096;      // and by 11-bit digits rather than bytes
-  std::size_t keyReloads = 4;             // passes over tied entries before they are merged
-  std::size_t mergeSortBelow = 256;       // shorter lists are merge sorted, without a scratch
+  std::size_t distributeFrom = 128 << 10; // lists this long are distributed unless spread thin
+  std::size_t distributeAgainAbove =
+      16 << 10;                      // buckets larger are distributed again by two more bytes
+  std::size_t runAbove = 16 << 10;   // buckets distributed twice and larger: sorted in runs, merged
+  std::size_t batchBelow = 32;       // buckets this small or smaller are sorted together
+  std::size_t batchMost = 4096;      // up to this many entries at once
+  std::size_t insertionLength = 24;  // stretches of the scratch sorted by insertion
+  std::size_t wholeKeysFrom = 512;   // stretches split poorly: by whole keys, last digit first
+  std::size_t wideDigitsFrom = 4096; // and by 11-bit digits rather than bytes
+  std::size_t keyReloads = 4;        // passes over tied entries before they are merged
+  std::size_t mergeSortBelow = 256;  // shorter lists are merge sorted, without a scratch
   std::size_t runLength = ListLimits::kMaxRunLength; // merge sort: nodes sorted in cache together
   std::size_t fanIn = 64;                            // merge sort: runs merged in one pass
   std::size_t segments = ListLimits::kMaxLengthSegments; // segments sort() cuts by length
@@ -172,7 +173,7 @@ private:
     segment.lineFeeds -= lineFeedsOf(node);
   }
 
-  friend class SortedOrder;
+  friend class SortedListBuilder;
   friend class AppendedMerge;
 
   Node *head_ = nullptr;

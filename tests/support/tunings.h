@@ -5,8 +5,8 @@
 #include <cstddef>
 
 // Sizes of the sort, the segments and the lanes so small that a few entries
-// reach every path; the tests choose among them.  Where dealFrom is zero, a
-// list that fits the scratch is dealt or sorted whole by how it spreads.
+// reach every path; the tests choose among them.  Where distributeFrom is zero, a
+// list that fits the scratch is distributed or sorted whole by how it spreads.
 namespace lexorn::testing::tunings {
 
 constexpr std::size_t kNever = ~std::size_t{0};
@@ -23,7 +23,7 @@ inline ListTuning small() {
 inline ListTuning tiny() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 3;
-  tuning.dealAgainAbove = 2;
+  tuning.distributeAgainAbove = 2;
   tuning.insertionLength = 2;
   tuning.keyReloads = 1;
   tuning.wholeKeysFrom = 3;
@@ -41,7 +41,7 @@ inline ListTuning tiny() {
 inline ListTuning singleNodeRuns() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 5;
-  tuning.dealAgainAbove = 5;
+  tuning.distributeAgainAbove = 5;
   tuning.insertionLength = 1;
   tuning.keyReloads = 0;
   tuning.wholeKeysFrom = kNever;
@@ -56,7 +56,7 @@ inline ListTuning singleNodeRuns() {
 inline ListTuning unevenSizes() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 7;
-  tuning.dealAgainAbove = 4;
+  tuning.distributeAgainAbove = 4;
   tuning.insertionLength = 3;
   tuning.keyReloads = 2;
   tuning.wholeKeysFrom = 5;
@@ -72,7 +72,7 @@ inline ListTuning unevenSizes() {
 inline ListTuning manySegments() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 40;
-  tuning.dealAgainAbove = 9;
+  tuning.distributeAgainAbove = 9;
   tuning.insertionLength = 4;
   tuning.keyReloads = 1;
   tuning.wholeKeysFrom = 6;
@@ -83,7 +83,7 @@ inline ListTuning manySegments() {
   tuning.lanes = 4;
   tuning.batchBelow = 4;
   tuning.batchMost = 9;
-  tuning.dealFrom = 0;
+  tuning.distributeFrom = 0;
   tuning.runAbove = 12;
   return tuning;
 }
@@ -91,7 +91,7 @@ inline ListTuning manySegments() {
 inline ListTuning oneSegment() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 2;
-  tuning.dealAgainAbove = 0;
+  tuning.distributeAgainAbove = 0;
   tuning.insertionLength = 1;
   tuning.keyReloads = 3;
   tuning.wholeKeysFrom = 2;
@@ -106,7 +106,7 @@ inline ListTuning oneSegment() {
 inline ListTuning fewSegments() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 30;
-  tuning.dealAgainAbove = 30;
+  tuning.distributeAgainAbove = 30;
   tuning.insertionLength = 8;
   tuning.keyReloads = 2;
   tuning.wholeKeysFrom = kNever;
@@ -115,7 +115,7 @@ inline ListTuning fewSegments() {
   tuning.fanIn = 4;
   tuning.segments = 30;
   tuning.lanes = 4;
-  tuning.dealFrom = 0;
+  tuning.distributeFrom = 0;
   return tuning;
 }
 
@@ -123,7 +123,7 @@ inline ListTuning fewSegments() {
 inline ListTuning mergeOnly() {
   ListTuning tuning = small();
   tuning.bucketCapacity = 64;
-  tuning.dealAgainAbove = 16;
+  tuning.distributeAgainAbove = 16;
   tuning.insertionLength = 16;
   tuning.keyReloads = 4;
   tuning.wholeKeysFrom = 20;

@@ -221,7 +221,7 @@ void AppendedMerge::placeNewSegments() {
 void AppendedMerge::mergeLanes() {
   constexpr std::size_t kLongerBy = 8;
   constexpr std::size_t kMostPieces = 64;
-  const std::size_t length = SortedOrder::segmentLengthOf(list_);
+  const std::size_t length = SortedListBuilder::segmentLengthOf(list_);
   struct Lane {
     Segment *segment;
     ListCursor at;    // the next node of the segment; `before` null until one is placed

@@ -6,7 +6,7 @@
 // and node pointers, then relinked in that order; a fresh list lies in memory
 // in list order, so this stays in cache.  Then the runs are merged `fanIn` at
 // a time through a loser tree (tournament tree), where each run's next node is prefetched
-// while the others compete.  The last merge hands the nodes over in order.
+// while the others compete.  The last merge emits the nodes in order.
 // All scratch space is static and of fixed size: the sort allocates nothing.
 
 #include "merge_sort.h"
@@ -238,7 +238,7 @@ void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Si
   const StaticScratchClaim<RunItems> claim;
   const std::size_t runLength = clampRunLength(tuning.runLength);
   if (count <= runLength) {
-    // One run holds them all: handed over straight from its array.
+    // One run holds them all: emitted straight from its array.
     const KeyedNode *items = sortRunItems(start, count, runItems, runSpare);
     out.putAll(count, [items](std::size_t i) { return items[i].node; });
     return;
@@ -252,7 +252,8 @@ void mergeSort(ListCursor start, std::size_t count, const ListTuning &tuning, Si
   runs.finish();
 }
 
-template void mergeSort<SortedOrder>(ListCursor, std::size_t, const ListTuning &, SortedOrder &);
+template void mergeSort<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
+                                           SortedListBuilder &);
 template void mergeSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, SortedChain &);
 
 } // namespace lexorn

@@ -43,7 +43,7 @@ Run runFrom(ListCursor &at, std::size_t left) {
 } // namespace
 
 bool mergeNaturalRuns(ListCursor front, std::size_t count, const ListTuning &tuning,
-                      SortedOrder &out) {
+                      SortedListBuilder &out) {
   // First only found, so that a list of many runs is left as it was.
   Run runs[kMostRuns];
   std::size_t runCount = 0;

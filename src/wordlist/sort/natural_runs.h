@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sorted_order.h"
+#include "sorted_list_builder.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -15,6 +15,6 @@ namespace lexorn {
 // more runs than that; finding so walks only as far as those runs reach,
 // which for most other lists is a few nodes.
 bool mergeNaturalRuns(ListCursor front, std::size_t count, const ListTuning &tuning,
-                      SortedOrder &out);
+                      SortedListBuilder &out);
 
 } // namespace lexorn

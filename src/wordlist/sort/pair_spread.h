@@ -1,9 +1,9 @@
 #pragma once
 
 // How thinly a list, or a bucket, would spread over the 65,536 buckets of a
-// deal, judged from the pairs of bytes of its first few entries.  A deal
+// distribution, judged from the pairs of bytes of its first few entries.  A distribution
 // pays off where its buckets fill: each is then sorted in cache with its
-// nodes' misses overlapped.  Spread thin, a deal reads every node a second
+// nodes' misses overlapped.  Spread thin, a distribution reads every node a second
 // time, out of order, a bucket of a few nodes at a time, and sorting the
 // whole in the scratch costs less.
 
@@ -20,7 +20,7 @@ class PairSpread {
 public:
   // Entries looked at, at most.
   static constexpr std::size_t kSampled = 4096;
-  // A deal pays off where it fills buckets with this many nodes on average.
+  // A distribution pays off where it fills buckets with this many nodes on average.
   static constexpr std::size_t kDenseNodes = 40;
 
   PairSpread() = default;
@@ -56,7 +56,7 @@ private:
   // The pairs met, one bit each: 8 KiB, too much for the stack of a host's
   // thread, so static, and zero between samples (static_scratch.h).
   struct Seen {
-    std::uint64_t bits[(std::size_t{1} << (8 * L::kDealBytes)) / 64];
+    std::uint64_t bits[(std::size_t{1} << (8 * L::kDistributionBytes)) / 64];
   };
   static Seen &seen() {
     static Seen bits{};

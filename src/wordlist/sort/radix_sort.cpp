@@ -3,36 +3,36 @@
 // relinked, never moved; nothing is allocated per entry.
 //
 // The sizes named below are ListTuning's (word_list.h), which owns them:
-// dealFrom, bucketCapacity, dealAgainAbove, runAbove.
+// distributeFrom, bucketCapacity, distributeAgainAbove, runAbove.
 //
-// 1. A list below dealFrom entries is gathered in the scratch whole and
+// 1. A list below distributeFrom entries is gathered in the scratch whole and
 //    sorted in cache (item_sort.h), and so is one of up to bucketCapacity
-//    whose first entries show that a deal would spread it thin
+//    whose first entries show that a distribution would spread it thin
 //    (pair_spread.h).
-// 2. Any other is dealt in one walk in list order, which for a list built
+// 2. Any other is distributed in one walk in list order, which for a list built
 //    by appending is memory order, to one of 65536 buckets by its first two
-//    bytes (bucket_deal.h).  Pairs that a sample of the list's first nodes
+//    bytes (bucket_distribution.h).  Pairs that a sample of the list's first nodes
 //    shows to be heavy are split by the next bytes in the same walk, so that
-//    most nodes are dealt only once.  Reading a bucket back follows its
+//    most nodes are distributed only once.  Reading a bucket back follows its
 //    stripes in turn, so that the cache misses of several nodes overlap, and
-//    gives its nodes in the reverse of the order they were dealt.
+//    gives its nodes in the reverse of the order they were distributed.
 //    - A bucket whose bytes hold a zero holds equal entries: it stays in the
 //      order it came in.
-//    - A bucket of up to dealAgainAbove goes to the scratch and is sorted
+//    - A bucket of up to distributeAgainAbove goes to the scratch and is sorted
 //      there, and so does a larger one that its next bytes would spread
 //      thin.  Buckets
 //      of a few entries are gathered one after another and sorted together.
-//    - Any other is dealt again, by its next two bytes, which turns its
+//    - Any other is distributed again, by its next two bytes, which turns its
 //      order back round.  Where that puts every node in one bucket, as
 //      entries that share a long prefix do, one pass finds how far they all
-//      agree, and they are dealt by the two bytes there instead.  A bucket
-//      of that deal larger than runAbove is sorted runAbove at a time, and
+//      agree, and they are distributed by the two bytes there instead.  A bucket
+//      of that distribution larger than runAbove is sorted runAbove at a time, and
 //      the sorted runs are merged.
-// 3. Every node is handed to the sink in the final order.
+// 3. Every node is emitted to the sink in the final order.
 
 #include "radix_sort.h"
 
-#include "bucket_deal.h"
+#include "bucket_distribution.h"
 #include "item_sort.h"
 #include "pair_spread.h"
 #include "platform/memory.h"
@@ -49,11 +49,12 @@ namespace lexorn {
 namespace {
 
 // How far ahead of linking a node it is asked for.
-constexpr std::size_t kHandOverAhead = 16;
-// Nodes between finding a node's bucket and dealing it; a power of two.
-constexpr std::size_t kDealAhead = 8;
-static_assert((kDealAhead & (kDealAhead - 1)) == 0, "a place among them is taken with a mask");
-// Leading pairs whose buckets' stripes stay in cache as a list is dealt.
+constexpr std::size_t kEmitAhead = 16;
+// Nodes between finding a node's bucket and distributing it; a power of two.
+constexpr std::size_t kDistributeAhead = 8;
+static_assert((kDistributeAhead & (kDistributeAhead - 1)) == 0,
+              "a place among them is taken with a mask");
+// Leading pairs whose buckets' stripes stay in cache as a list is distributed.
 constexpr std::size_t kPairsInCache = 8192;
 
 // The gathered entries, as the item sort reaches them: through the nodes.
@@ -78,7 +79,8 @@ public:
     capacity_ = tuning.bucketCapacity == 0 ? 1 : tuning.bucketCapacity;
     if (capacity_ > L::kMostCapacity)
       capacity_ = L::kMostCapacity;
-    dealAbove_ = tuning.dealAgainAbove < capacity_ ? tuning.dealAgainAbove : capacity_;
+    distributeAbove_ =
+        tuning.distributeAgainAbove < capacity_ ? tuning.distributeAgainAbove : capacity_;
     batchMost_ = tuning.batchMost < capacity_ ? tuning.batchMost : capacity_;
     runLength_ = tuning.runAbove != 0 && tuning.runAbove < capacity_ ? tuning.runAbove : capacity_;
     batchBelow_ = tuning.batchBelow < batchMost_ ? tuning.batchBelow : batchMost_;
@@ -88,9 +90,9 @@ public:
   ~RadixSort() { scratch_.give(block_); }
 
   bool run() {
-    // A short list is sorted whole; a longer one costs less dealt, even
+    // A short list is sorted whole; a longer one costs less distributed, even
     // where it would fit, unless its first entries show otherwise.
-    const bool sampled = count_ >= tuning_.dealFrom || count_ > capacity_;
+    const bool sampled = count_ >= tuning_.distributeFrom || count_ > capacity_;
     const ListSample sample = sampled ? sampleList() : ListSample{true, 0};
     const bool fits = count_ <= capacity_ && sample.wholeIsBetter;
     if (fits)
@@ -105,32 +107,32 @@ public:
       L::ItemIndex i = 0;
       for (ListCursor at = start_; i < count_; at.advance())
         gather(i++, at.node, 0);
-      sortAndHandOver(count_, 0);
+      sortAndEmit(count_, 0);
       return true;
     }
     BucketTables &tables = *tables_;
-    tables.planSplits(start_, count_, dealAbove_);
+    tables.planSplits(start_, count_, distributeAbove_);
     if (sample.pairs > kPairsInCache)
-      dealAhead(tables);
+      distributeAhead(tables);
     else
-      dealInOrder(tables);
+      distributeInOrder(tables);
     for (std::size_t b = 0; b < L::kBuckets; ++b)
-      sortFirstTable(b, L::kDealBytes);
+      sortFirstTable(b, L::kDistributionBytes);
     sortBatch();
     return true;
   }
 
 private:
   // One block, laid out by SortScratch.
-  bool reserve(bool dealt) {
-    const SortScratch::Offsets o = SortScratch::offsetsFor(capacity_, dealt);
+  bool reserve(bool distributed) {
+    const SortScratch::Offsets o = SortScratch::offsetsFor(capacity_, distributed);
     // The bucket tables start empty as zero bytes: a fresh block's pages
-    // are zero already, and those the deal never reaches take no memory.
-    block_ = scratch_.take(o.bytes, dealt);
+    // are zero already, and those the distribution never reaches take no memory.
+    block_ = scratch_.take(o.bytes, distributed);
     if (block_.at == nullptr)
       return false;
     char *at = static_cast<char *>(block_.at);
-    tables_ = dealt ? reinterpret_cast<BucketTables *>(at + o.tables) : nullptr;
+    tables_ = distributed ? reinterpret_cast<BucketTables *>(at + o.tables) : nullptr;
     nodes_ = reinterpret_cast<Node **>(at + o.nodes);
     const ItemArrays arrays = SortScratch::itemArraysIn(at, o);
     entries_.nodes = nodes_;
@@ -141,18 +143,18 @@ private:
   }
 
   struct ListSample {
-    bool wholeIsBetter;  // than a deal, where the list fits the scratch
+    bool wholeIsBetter;  // than a distribution, where the list fits the scratch
     std::uint64_t pairs; // leading pairs the list holds, as estimated
   };
   // What the list's first entries show: whether it spreads thin over a
-  // deal's buckets, or they all share the bytes that the first deal reads.
-  // Either way a deal would learn little from it, where the sort in the
+  // distribution's buckets, or they all share the bytes that the first distribution reads.
+  // Either way a distribution would learn little from it, where the sort in the
   // scratch finds at once the bits in which its entries differ.  The
   // sample is over when this returns, before any bucket takes one.
   ListSample sampleList() const {
-    constexpr std::size_t kFirstDealBytes = L::kDealBytes + L::kSplitBytes;
+    constexpr std::size_t kFirstDistributionBytes = L::kDistributionBytes + L::kSplitBytes;
     auto prefix = [](const Node *node) {
-      return node->size() < kFirstDealBytes ? node->size() : kFirstDealBytes;
+      return node->size() < kFirstDistributionBytes ? node->size() : kFirstDistributionBytes;
     };
     PairSpread spread;
     SharedPrefixOf shared(start_.node->data(), prefix(start_.node), 0);
@@ -161,12 +163,12 @@ private:
       spread.add(storedBucketOf(at.node, 0));
       shared.add(at.node->data(), prefix(at.node));
     }
-    const bool alike = shared.length() == kFirstDealBytes;
+    const bool alike = shared.length() == kFirstDistributionBytes;
     return ListSample{alike || spread.thinFor(count_), spread.pairs()};
   }
 
-  // Whether a bucket dealt again by its two bytes from `known` on would
-  // spread thinly over the buckets of that deal.
+  // Whether a bucket distributed again by its two bytes from `known` on would
+  // spread thinly over the buckets of that distribution.
   static bool spreadsThin(const Bucket &bucket, std::size_t count, std::size_t known) {
     PairSpread spread;
     unwind(
@@ -175,26 +177,26 @@ private:
     return spread.thinFor(count);
   }
 
-  // Deals the list to the first table in list order.
-  void dealInOrder(BucketTables &tables) {
+  // Distributes the list to the first table in list order.
+  void distributeInOrder(BucketTables &tables) {
     std::size_t k = 0;
     for (ListCursor at = start_; k < count_; ++k) {
       Node *node = at.node;
       at.advance();
-      tables.first.deal(node, tables.firstBucketOf(node));
+      tables.first.distribute(node, tables.firstBucketOf(node));
     }
   }
   // The same for a list whose buckets lie beyond the cache.  Each node's
-  // bucket is found kDealAhead nodes before the node is dealt, and the
+  // bucket is found kDistributeAhead nodes before the node is distributed, and the
   // bucket asked for then, so that the misses on buckets overlap as those
   // on nodes do.
-  void dealAhead(BucketTables &tables) {
+  void distributeAhead(BucketTables &tables) {
     using Entry = BucketTable<L::kFirstBuckets>::Entry;
     struct Ahead {
       Node *node;
       Entry *entry;
     };
-    Ahead ahead[kDealAhead];
+    Ahead ahead[kDistributeAhead];
     ListCursor at = start_;
     auto look = [&](Ahead &slot) {
       Entry &entry = tables.first.entry(tables.firstBucketOf(at.node));
@@ -202,13 +204,13 @@ private:
       slot = Ahead{at.node, &entry};
       at.advance();
     };
-    const std::size_t early = count_ < kDealAhead ? count_ : kDealAhead;
+    const std::size_t early = count_ < kDistributeAhead ? count_ : kDistributeAhead;
     for (std::size_t k = 0; k < early; ++k)
       look(ahead[k]);
     for (std::size_t k = 0; k < count_; ++k) {
-      Ahead &slot = ahead[k & (kDealAhead - 1)];
-      tables.first.deal(slot.node, *slot.entry);
-      if (k + kDealAhead < count_)
+      Ahead &slot = ahead[k & (kDistributeAhead - 1)];
+      tables.first.distribute(slot.node, *slot.entry);
+      if (k + kDistributeAhead < count_)
         look(slot);
     }
   }
@@ -241,10 +243,10 @@ private:
   void sortFirstLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       sortBatch();
-      handOverAsDealt(bucket, count, out_);
+      emitAsDistributed(bucket, count, out_);
       return;
     }
-    if (count <= dealAbove_ || (count <= capacity_ && spreadsThin(bucket, count, known))) {
+    if (count <= distributeAbove_ || (count <= capacity_ && spreadsThin(bucket, count, known))) {
       // Buckets of the first table share no byte that a batch can skip.
       gatherBucket(bucket, count, known, 0, true);
       return;
@@ -253,11 +255,11 @@ private:
     std::size_t last = 0;
     unwind(bucket, count, [&](Node *node) {
       last = storedBucketOf(node, known);
-      table.deal(node, last);
+      table.distribute(node, last);
     });
-    known += L::kDealBytes;
+    known += L::kDistributionBytes;
     if (table.count(last) == count && !holdsEqualEntries(static_cast<unsigned>(last)) &&
-        !dealPastSharedPrefix(table, last, count, known))
+        !distributePastSharedPrefix(table, last, count, known))
       return;
     for (std::size_t b = 0; b < L::kBuckets; ++b)
       if (const std::size_t in = table.count(b); in != 0)
@@ -267,14 +269,14 @@ private:
     sortBatch();
   }
 
-  // Every node of a second deal went to bucket `at`: the deal learnt nothing.
+  // Every node of a second distribution went to bucket `at`: the distribution learnt nothing.
   // One pass finds how far all the entries agree, from `known` on.  Where
-  // they are all the same, hands them over and returns false.  Otherwise
-  // deals them again by their two bytes where they first differ, with
+  // they are all the same, emits them and returns false.  Otherwise
+  // distributes them again by their two bytes where they first differ, with
   // `known` moved past those, and returns true.  Either way the nodes keep
   // their order: they come back in list order.
-  bool dealPastSharedPrefix(BucketTable<L::kBuckets> &table, std::size_t at, std::size_t count,
-                            std::size_t &known) {
+  bool distributePastSharedPrefix(BucketTable<L::kBuckets> &table, std::size_t at,
+                                  std::size_t count, std::size_t &known) {
     Bucket turned{};
     std::size_t k = 0;
     std::optional<SharedPrefixOf> shared;
@@ -288,12 +290,12 @@ private:
     table.clear();
     if (shared->allEqual()) {
       sortBatch();
-      handOverAsDealt(turned, count, out_);
+      emitAsDistributed(turned, count, out_);
       return false;
     }
     const std::size_t common = shared->length();
-    unwind(turned, count, [&](Node *node) { table.deal(node, bucketOf(node, common)); });
-    known = common + L::kDealBytes;
+    unwind(turned, count, [&](Node *node) { table.distribute(node, bucketOf(node, common)); });
+    known = common + L::kDistributionBytes;
     return true;
   }
 
@@ -302,12 +304,12 @@ private:
   void sortSecondLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       sortBatch();
-      handOver(bucket, count, out_);
+      emit(bucket, count, out_);
       return;
     }
     if (count <= runLength_) {
-      // The buckets of one second deal share all but their last two bytes.
-      gatherBucket(bucket, count, known, known - L::kDealBytes, false);
+      // The buckets of one second distribution share all but their last two bytes.
+      gatherBucket(bucket, count, known, known - L::kDistributionBytes, false);
       return;
     }
     sortBatch();
@@ -337,13 +339,13 @@ private:
     const SortItem *items = items_->items();
     Node *const *nodes = nodes_;
     to.putAll(count, [items, nodes, count](std::size_t i) {
-      if (i + kHandOverAhead < count)
-        prefetchForWrite(nodes[items[i + kHandOverAhead].index]);
+      if (i + kEmitAhead < count)
+        prefetchForWrite(nodes[items[i + kEmitAhead].index]);
       return nodes[items[i].index];
     });
   }
 
-  void sortAndHandOver(std::size_t count, std::size_t offset) { sortGathered(count, offset, out_); }
+  void sortAndEmit(std::size_t count, std::size_t offset) { sortGathered(count, offset, out_); }
 
   // Gathers a bucket of `count` nodes whose entries share their first
   // `known` bytes, its nodes coming back last first where `reversed`.  A
@@ -367,18 +369,18 @@ private:
              [&](Node *node) { gather(static_cast<L::ItemIndex>(k++), node, offset); });
     }
     if (!small) {
-      sortAndHandOver(count, known);
+      sortAndEmit(count, known);
       return;
     }
     batched_ += count;
     batchShared_ = shared;
   }
 
-  // Sorts and hands over the small buckets gathered so far.
+  // Sorts and emits the small buckets gathered so far.
   void sortBatch() {
     if (batched_ == 0)
       return;
-    sortAndHandOver(batched_, batchShared_);
+    sortAndEmit(batched_, batchShared_);
     batched_ = 0;
   }
 
@@ -400,8 +402,8 @@ private:
   KeptScratch &scratch_;
   Sink &out_;
   std::size_t capacity_;
-  std::size_t dealAbove_;
-  std::size_t runLength_;  // buckets dealt twice and larger are sorted in runs so long
+  std::size_t distributeAbove_;
+  std::size_t runLength_;  // buckets distributed twice and larger are sorted in runs so long
   std::size_t batchBelow_; // buckets this small are sorted together
   std::size_t batchMost_;  // entries sorted together so at most
   std::size_t batched_ = 0;
@@ -421,8 +423,8 @@ bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, Ke
   return RadixSort<Sink>(start, count, tuning, scratch, out).run();
 }
 
-template bool radixSort<SortedOrder>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
-                                     SortedOrder &);
+template bool radixSort<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
+                                           KeptScratch &, SortedListBuilder &);
 template bool radixSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
                                      SortedChain &);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sorted_order.h"
+#include "sorted_list_builder.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -9,7 +9,7 @@ namespace lexorn {
 
 // Sorts the `count` nodes of the list from `start` on, stably, and hands them
 // to `out` in order, in a scratch block from `scratch`.  False, with the
-// nodes untouched, where its scratch cannot be had.  `Sink` is SortedOrder
+// nodes untouched, where its scratch cannot be had.  `Sink` is SortedListBuilder
 // or SortedChain.
 template <typename Sink>
 bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,

@@ -73,10 +73,10 @@ Pending pending[kPendingCapacity];
 std::size_t pendingCount = 0;
 Contender winners[2 * kMaxFanIn];
 Contender losers[kMaxFanIn];
-// The final merge's nodes, handed over a batch at a time.  Each node's link
+// The final merge's nodes, emitted a batch at a time.  Each node's link
 // is read as it wins, so the sink may relink it before the batch is full.
-constexpr std::size_t kHandOverBatch = 256;
-Node *handOverBatch[kHandOverBatch];
+constexpr std::size_t kEmitBatch = 256;
+Node *emitBatch[kEmitBatch];
 
 std::size_t clampFanIn(std::size_t fanIn) {
   if (fanIn < 2)
@@ -151,9 +151,9 @@ Node *RunMerge::mergeRuns(std::size_t from, std::size_t count, bool final) {
     Node *node = winner.node;
     winner = contender(node->chainNext(), winner.run);
     if (final) {
-      handOverBatch[batched++] = node;
-      if (batched == kHandOverBatch) {
-        out_.putAll(handOverBatch, batched);
+      emitBatch[batched++] = node;
+      if (batched == kEmitBatch) {
+        out_.putAll(emitBatch, batched);
         batched = 0;
       }
     } else if (tail == nullptr)
@@ -166,7 +166,7 @@ Node *RunMerge::mergeRuns(std::size_t from, std::size_t count, bool final) {
         std::swap(losers[at], winner);
   }
   if (batched != 0)
-    out_.putAll(handOverBatch, batched);
+    out_.putAll(emitBatch, batched);
   if (tail != nullptr && !final)
     tail->setChainNext(nullptr);
   return head;

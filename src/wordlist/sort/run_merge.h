@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sorted_order.h"
+#include "sorted_list_builder.h"
 #include "static_scratch.h"
 #include "wordlist/word_list.h"
 

@@ -19,12 +19,12 @@ constexpr std::size_t wholeKeyCountsFor(unsigned bits) {
 // sorting wrongly or growing the scratch past what the header promises.
 struct SortLayout {
   // The choices.
-  // Bytes of an entry that one deal of the nodes reads: its bucket.
-  static constexpr std::size_t kDealBytes = 2;
+  // Bytes of an entry that one distribution of the nodes reads: its bucket.
+  static constexpr std::size_t kDistributionBytes = 2;
   // Interleaved chains per bucket, whose cache misses overlap on reading.
   static constexpr std::size_t kStripes = 16;
-  // Bytes past the first deal by which heavy leading pairs are split within
-  // that same deal, and how many blocks of a byte each those splits take.
+  // Bytes past the first distribution by which heavy leading pairs are split within
+  // that same distribution, and how many blocks of a byte each those splits take.
   static constexpr std::size_t kSplitBytes = 3;
   // A real word list takes about 200; the bucket tables' size, which the
   // promised scratch bounds, grows with it.
@@ -65,7 +65,7 @@ struct SortLayout {
 
   // What follows from them.
   static constexpr std::size_t kStripeMask = kStripes - 1;
-  static constexpr std::size_t kBuckets = std::size_t{1} << (8 * kDealBytes);
+  static constexpr std::size_t kBuckets = std::size_t{1} << (8 * kDistributionBytes);
   static constexpr std::size_t kBlockBuckets = 256;
   static constexpr std::size_t kFirstBuckets = kBuckets + kMostSplit * kBlockBuckets;
   static constexpr std::size_t kMostDigitValues = std::size_t{1} << kMaxDigitBits;
@@ -77,14 +77,14 @@ struct SortLayout {
   using SplitIndex = std::uint16_t;
   // An item's place among those gathered, and every count of a scatter.
   using ItemIndex = std::uint32_t;
-  // The nodes of one bucket of a deal, and a bucket's number.
+  // The nodes of one bucket of a distribution, and a bucket's number.
   using BucketCount = std::uint32_t;
 
   static_assert(kStripes != 0 && (kStripes & kStripeMask) == 0,
                 "a node's stripe is taken with a mask");
-  static_assert(kDealBytes >= 1 && kDealBytes <= 2, "a bucket is one or two bytes");
-  static_assert(2 * kDealBytes + kSplitBytes <= Node::kKeyBytes,
-                "the first two deals read only the bytes that every node stores");
+  static_assert(kDistributionBytes >= 1 && kDistributionBytes <= 2, "a bucket is one or two bytes");
+  static_assert(2 * kDistributionBytes + kSplitBytes <= Node::kKeyBytes,
+                "the first two distributions read only the bytes that every node stores");
   static_assert(kMostSplit <= std::numeric_limits<SplitIndex>::max(),
                 "a split block's number fits its index");
   static_assert(kMinDigitBits <= kMaxDigitBits && kWideDigitBits <= kMaxDigitBits &&

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sorted_order.h"
+#include "sorted_list_builder.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -9,7 +9,7 @@ namespace lexorn {
 
 // Sorts the `count` nodes from `start` on, handing them to `out` in order:
 // by the radix sort, or, for short lists and where its scratch cannot be
-// had, by the merge sort.  `Sink` is SortedOrder or SortedChain.
+// had, by the merge sort.  `Sink` is SortedListBuilder or SortedChain.
 template <typename Sink>
 void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
                Sink &out);

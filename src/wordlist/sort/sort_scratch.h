@@ -3,7 +3,7 @@
 // Where each array of the radix sort lies in its one block of scratch.  The
 // same sizes give the allocation and the bound that the header promises.
 
-#include "bucket_deal.h"
+#include "bucket_distribution.h"
 #include "sort_layout.h"
 
 #include <cstddef>
@@ -33,7 +33,7 @@ struct ItemArrays {
 struct SortScratch {
   // Byte offsets into the block, and its size.
   struct Offsets {
-    std::size_t tables; // the bucket tables, where the sort deals
+    std::size_t tables; // the bucket tables, where the sort distributes
     std::size_t nextKeys;
     std::size_t nodes;
     std::size_t items;
@@ -62,10 +62,10 @@ struct SortScratch {
   }
 
   // The scratch of a sort of `capacity` items at a time, with the bucket
-  // tables where `dealt`.  Each array starts at a multiple of its element's
+  // tables where `distributed`.  Each array starts at a multiple of its element's
   // size, which 32-bit Windows needs of a 64-bit word though its pointers
   // take four bytes.
-  static constexpr Offsets offsetsFor(std::size_t capacity, bool dealt) {
+  static constexpr Offsets offsetsFor(std::size_t capacity, bool distributed) {
     Offsets o{};
     std::size_t at = 0;
     auto place = [&at](std::size_t bytes, std::size_t alignment) {
@@ -74,7 +74,7 @@ struct SortScratch {
       at += bytes;
       return start;
     };
-    o.tables = place(dealt ? sizeof(BucketTables) : 0, alignof(BucketTables));
+    o.tables = place(distributed ? sizeof(BucketTables) : 0, alignof(BucketTables));
     o.nextKeys = place(capacity * sizeof(std::uint64_t), sizeof(std::uint64_t));
     o.nodes = place(capacity * sizeof(Node *), sizeof(Node *));
     o.items = place(capacity * sizeof(SortItem), sizeof(std::uint32_t));

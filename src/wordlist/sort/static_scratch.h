@@ -1,7 +1,7 @@
 #pragma once
 
 // The merge sort's run arrays, the run merge's stack and tree and the pairs
-// a sample before a deal has met (pair_spread.h) are static: a sort
+// a sample before a distribution has met (pair_spread.h) are static: a sort
 // allocates nothing for them, so that it cannot fail, and they stay off the
 // stack of the host's thread.  One copy is
 // shared by every WordList of the process, which is sound only because one

@@ -7,18 +7,18 @@
 #include "platform/memory.h"
 #include "radix_sort.h"
 #include "sort_nodes.h"
-#include "sorted_order.h"
+#include "sorted_list_builder.h"
 #include "wordlist/word_list.h"
 
 namespace lexorn {
 
 namespace {
 
-// Hands over a list of `count` entries already in order, or in reverse
-// order, in one walk, and says so; false, with nothing handed over, for any
+// Emits a list of `count` entries already in order, or in reverse
+// order, in one walk, and says so; false, with nothing emitted, for any
 // other list.  Equal entries keep their order either way.  The nodes go in
-// one putAll(), which keeps the sorted order's state in registers.
-bool handOverInOrder(ListCursor front, Node *back, std::size_t count, SortedOrder &out) {
+// one putAll(), which keeps the builder's state in registers.
+bool emitInOrder(ListCursor front, Node *back, std::size_t count, SortedListBuilder &out) {
   bool ascending = true;
   bool descending = true;
   for (ListCursor at = front; at.node != back && (ascending || descending); at.advance()) {
@@ -70,8 +70,8 @@ void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, Ke
   mergeSort(start, count, tuning, out);
 }
 
-template void sortNodes<SortedOrder>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
-                                     SortedOrder &);
+template void sortNodes<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
+                                           KeptScratch &, SortedListBuilder &);
 template void sortNodes<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
                                      SortedChain &);
 
@@ -84,9 +84,9 @@ void WordList::sort() {
   // that would find it so is not worth its cache misses.  The merge sort
   // finds a short list in order by its keys; two entries are one comparison
   // either way.  A list of a few runs in order or in reverse is merged.
-  SortedOrder out(*this);
+  SortedListBuilder out(*this);
   if (sortedCount_ != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
-      (!handOverInOrder(start(), tail_, count_, out) &&
+      (!emitInOrder(start(), tail_, count_, out) &&
        !mergeNaturalRuns(start(), count_, tuning_, out)))
     sortNodes(start(), count_, tuning_, keptScratch_, out);
   out.finish();

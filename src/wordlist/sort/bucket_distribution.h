@@ -1,9 +1,9 @@
 #pragma once
 
-// The deal of the radix sort: nodes put into buckets by some of their bytes,
+// The distribution of the radix sort: nodes put into buckets by some of their bytes,
 // each bucket a chain through the nodes' own links cut into interleaved
 // stripes, and the plan that splits heavy leading pairs within the first
-// deal.
+// distribution.
 
 #include "machine/prefetch.h"
 #include "sort_layout.h"
@@ -15,24 +15,24 @@
 
 namespace lexorn {
 
-// The kDealBytes bytes from `offset` on, which every node stores where
-// `offset + kDealBytes` is at most Node::kKeyBytes.
+// The kDistributionBytes bytes from `offset` on, which every node stores where
+// `offset + kDistributionBytes` is at most Node::kKeyBytes.
 inline unsigned storedBucketOf(const Node *node, std::size_t offset) {
   const auto *data = reinterpret_cast<const unsigned char *>(node->data());
   unsigned bucket = 0;
-  for (std::size_t i = 0; i < L::kDealBytes; ++i)
+  for (std::size_t i = 0; i < L::kDistributionBytes; ++i)
     bucket = bucket << 8 | data[offset + i];
   return bucket;
 }
 
 // The same at any offset, zero past the entry's end.
 inline unsigned bucketOf(const Node *node, std::size_t offset) {
-  return static_cast<unsigned>(keyAt(node, offset) >> (64 - 8 * L::kDealBytes));
+  return static_cast<unsigned>(keyAt(node, offset) >> (64 - 8 * L::kDistributionBytes));
 }
 
 // Entries of a bucket whose bytes hold a zero end there, so they are equal.
 inline bool holdsEqualEntries(unsigned bucket) {
-  for (std::size_t i = 0; i < L::kDealBytes; ++i, bucket >>= 8)
+  for (std::size_t i = 0; i < L::kDistributionBytes; ++i, bucket >>= 8)
     if ((bucket & 0xFF) == 0)
       return true;
   return false;
@@ -51,24 +51,24 @@ struct Bucket {
   }
 };
 
-// The buckets of one deal.  A list of real words fills a few thousand of the
-// deal's hundreds of thousands of buckets, so a bucket's stripes and count
+// The buckets of one distribution.  A list of real words fills a few thousand of the
+// distribution's hundreds of thousands of buckets, so a bucket's stripes and count
 // are given a place in a pool only when its first node comes, and the pool
-// is filled from its front: the pages a deal touches are about those of the
+// is filled from its front: the pages a distribution touches are about those of the
 // buckets it fills, not every page of every bucket it might.  A bucket's
 // place in the pool says nothing of its order; its number does.
 // The table is empty as zero bytes.
 template <std::size_t kCount> class BucketTable {
 public:
   // A bucket's count, and where its stripes are.  The count is kept in the
-  // index rather than the pool so that a deal reads one small entry before
+  // index rather than the pool so that a distribution reads one small entry before
   // the stripes, as it would a plain array of counts.
   struct Entry {
     L::BucketCount count;
     L::BucketCount place; // in the pool, counted from one; zero for none
   };
 
-  // Empties the buckets dealt to since the table was last empty.
+  // Empties the buckets distributed to since the table was last empty.
   void clear() {
     for (L::BucketCount i = 0; i < used_; ++i)
       index_[numbers_[i]] = Entry{0, 0};
@@ -89,12 +89,12 @@ public:
     return entry;
   }
 
-  void deal(Node *node, Entry &entry) { pool_[entry.place - 1].push(entry.count++, node); }
-  void deal(Node *node, std::size_t bucket) { deal(node, entry(bucket)); }
-  // Counts a node for `bucket` without dealing it.
+  void distribute(Node *node, Entry &entry) { pool_[entry.place - 1].push(entry.count++, node); }
+  void distribute(Node *node, std::size_t bucket) { distribute(node, entry(bucket)); }
+  // Counts a node for `bucket` without distributing it.
   void tally(std::size_t bucket) { ++entry(bucket).count; }
 
-  // Asks for the stripe head that the next node dealt to `entry` takes.
+  // Asks for the stripe head that the next node distributed to `entry` takes.
   void prefetchNext(const Entry &entry) const {
     prefetchForWrite(&pool_[entry.place - 1].heads[entry.count & L::kStripeMask]);
   }
@@ -143,7 +143,7 @@ inline Node *takeFromStripe(Node **at, std::size_t k) {
 }
 
 // Gives `visit` the `count` nodes of a bucket, stripe by stripe in turn, in
-// the reverse of the order they were dealt.  Where `most` is given, only the
+// the reverse of the order they were distributed.  Where `most` is given, only the
 // first `most` of them, and the bucket stays as it was where `visit` leaves
 // the links alone.
 template <typename Visit>
@@ -159,19 +159,20 @@ void unwind(const Bucket &bucket, std::size_t count, Visit &&visit,
 // Hands a bucket's nodes to `sink` in unwind()'s order in one putAll(),
 // which keeps the sink's state in registers from node to node, where a put()
 // a node loads and stores it every time.
-template <typename Sink> void handOver(const Bucket &bucket, std::size_t count, Sink &sink) {
+template <typename Sink> void emit(const Bucket &bucket, std::size_t count, Sink &sink) {
   Node *at[L::kStripes];
   std::memcpy(at, bucket.heads, sizeof at);
   sink.putAll(count, [&at, count](std::size_t i) { return takeFromStripe(at, count - 1 - i); });
 }
 
-// The same in the order the nodes were dealt: turned round through a bucket
+// The same in the order the nodes were distributed: turned round through a bucket
 // of their own first.
-template <typename Sink> void handOverAsDealt(const Bucket &bucket, std::size_t count, Sink &sink) {
+template <typename Sink>
+void emitAsDistributed(const Bucket &bucket, std::size_t count, Sink &sink) {
   Bucket reversed{};
   std::size_t k = 0;
   unwind(bucket, count, [&](Node *node) { reversed.push(k++, node); });
-  handOver(reversed, count, sink);
+  emit(reversed, count, sink);
 }
 
 // The first bucket of split block number `block`, counted from one.
@@ -179,9 +180,9 @@ constexpr std::size_t blockStart(std::size_t block) {
   return L::kBuckets + (block - 1) * L::kBlockBuckets;
 }
 
-// The tables of a sort that deals its list into buckets: the first
-// kDealBytes bytes, or up to kSplitBytes more for the pairs it splits, then
-// the next kDealBytes of one large bucket at a time.  As zero bytes, both
+// The tables of a sort that distributes its list into buckets: the first
+// kDistributionBytes bytes, or up to kSplitBytes more for the pairs it splits, then
+// the next kDistributionBytes of one large bucket at a time.  As zero bytes, both
 // tables are empty and no bucket is split.
 struct BucketTables {
   BucketTable<L::kFirstBuckets> first;
@@ -196,7 +197,8 @@ struct BucketTables {
     const auto *data = reinterpret_cast<const unsigned char *>(node->data());
     std::size_t at = storedBucketOf(node, 0);
     // Without branches: whether a bucket is split depends on the entry.
-    for (std::size_t byte = L::kDealBytes; byte < L::kDealBytes + L::kSplitBytes; ++byte) {
+    for (std::size_t byte = L::kDistributionBytes; byte < L::kDistributionBytes + L::kSplitBytes;
+         ++byte) {
       const std::size_t block = splitOf[at];
       const std::size_t keep = std::size_t{0} - (block == 0);
       at = (at & keep) | ((L::kBuckets + (block - 1) * L::kBlockBuckets + data[byte]) & ~keep);
@@ -211,15 +213,15 @@ struct BucketTables {
                             : at % L::kBlockBuckets == 0;
   }
 
-  // Chooses the buckets of the first deal to split: the leading pairs, and
-  // then the buckets of their blocks, that take more than `dealAbove` of the
+  // Chooses the buckets of the first distribution to split: the leading pairs, and
+  // then the buckets of their blocks, that take more than `distributeAbove` of the
   // `count` nodes of the list from `start` on, judged by their share of its
-  // first nodes, so that their nodes skip a deal.  A bucket the sample
-  // misjudges is dealt again as any other.  Takes fresh (zero) tables and
+  // first nodes, so that their nodes skip a distribution.  A bucket the sample
+  // misjudges is distributed again as any other.  Takes fresh (zero) tables and
   // leaves both empty.
-  void planSplits(ListCursor start, std::size_t count, std::size_t dealAbove) {
+  void planSplits(ListCursor start, std::size_t count, std::size_t distributeAbove) {
     const std::size_t sampled = count / 4 < L::kSampleNodes ? count / 4 : L::kSampleNodes;
-    const auto above = static_cast<std::size_t>(std::uint64_t{dealAbove} * sampled / count);
+    const auto above = static_cast<std::size_t>(std::uint64_t{distributeAbove} * sampled / count);
     std::size_t begin = 0;
     std::size_t end = L::kBuckets;
     std::size_t blocks = 0;

@@ -7,12 +7,12 @@
 
 namespace lexorn {
 
-// Builds a sorted list front to back from nodes handed over in order: gives
+// Builds a sorted list front to back from nodes emitted in order: gives
 // every node both of its neighbours and records the segments.  The sorts
 // hand each node over once; until then they may use its link as they like.
-class SortedOrder {
+class SortedListBuilder {
 public:
-  explicit SortedOrder(WordList &list) : list_(list), segmentLength_(segmentLengthOf(list)) {
+  explicit SortedListBuilder(WordList &list) : list_(list), segmentLength_(segmentLengthOf(list)) {
     list.segmentCount_ = 0;
   }
 
@@ -131,7 +131,7 @@ private:
   bool segmentsFit_ = true;
 };
 
-// Links nodes handed over in order into a null-terminated chain through
+// Links nodes emitted in order into a null-terminated chain through
 // Node::chainNext(), for a part of a list sorted on its own.
 class SortedChain {
 public:
