@@ -25,6 +25,13 @@
 // process, their runs alternating, so that what varies from one process to
 // the next falls on both; prints "pair" and the two trimmed means.
 //
+//   lexorn_timing_host --load-pair LIBRARY OTHER WORDFILE RUNS
+//
+// The load alone (appendFromFile() into a list just cleared) in both
+// libraries by turns; prints "load-pair", the two medians and the two
+// trimmed means, then each run's pair of seconds on a line of its own, so
+// that a slow spell shows as what it is.
+//
 //   lexorn_timing_host --resort-pair LIBRARY OTHER WORDFILE MOREFILE RUNS
 //
 // The same for the second sort of --resort below: WORDFILE loaded, sorted
@@ -279,6 +286,25 @@ bool timeSortPair(const Loaded &a, const Loaded &b, const char *words, int runs)
   return ok;
 }
 
+// --load-pair: each run loads the word file into both libraries.
+bool timeLoadPair(const Loaded &a, const Loaded &b, const char *words, int runs) {
+  std::vector<double> times[2];
+  bool ok = true;
+  alternate(a, b, runs, ok, times, [&](const Loaded &f) {
+    ok = f.clear() == 1 && ok;
+    return timeOf([&] { ok = f.appendFromFile(words) == 1 && ok; });
+  });
+  a.clear();
+  b.clear();
+  if (!ok)
+    return false;
+  std::printf("load-pair %.9f %.9f %.9f %.9f\n", median(times[0]), median(times[1]),
+              trimmedMean(times[0]), trimmedMean(times[1]));
+  for (std::size_t run = 0; run < times[0].size(); ++run)
+    std::printf("  %.6f %.6f\n", times[0][run], times[1][run]);
+  return true;
+}
+
 // --resort-pair: each run sorts a sorted list appended to, in both
 // libraries.
 bool timeResortPair(const Loaded &a, const Loaded &b, const char *words, const char *more,
@@ -425,14 +451,19 @@ int main(int argc, char **argv) {
     return timeResortPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
   }
   const bool appendPair = argc == 6 && std::string(argv[1]) == "--append-pair";
-  if (appendPair || (argc == 6 && std::string(argv[1]) == "--sort-pair")) {
+  const bool loadPair = argc == 6 && std::string(argv[1]) == "--load-pair";
+  if (appendPair || loadPair || (argc == 6 && std::string(argv[1]) == "--sort-pair")) {
     Loaded a, b;
     if (!a.load(argv[2]) || !b.load(argv[3])) {
       std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
       return 1;
     }
     const int runs = std::max(1, std::atoi(argv[5]));
-    return (appendPair ? timeAppendPair : timeSortPair)(a, b, argv[4], runs) ? 0 : 1;
+    return (appendPair ? timeAppendPair
+            : loadPair ? timeLoadPair
+                       : timeSortPair)(a, b, argv[4], runs)
+               ? 0
+               : 1;
   }
   if (argc >= 2 && (std::string(argv[1]) == "--sort" || std::string(argv[1]) == "--resort")) {
     const bool resort = std::string(argv[1]) == "--resort";
