@@ -454,11 +454,13 @@ TEST(Sort, LongAppendedStretchIsCutAgain) {
       position.emplace(list->back(), position.size());
       input.push_back(entry);
     };
+    // Some with a line feed, which each piece cut off must count.
     for (int i = 0; i < 1000; ++i)
-      add("m" + std::to_string(random() % 300));
+      add("m" + std::to_string(random() % 300) + (i % 5 == 0 ? "\nx" : ""));
     const std::size_t segmentsBefore = list->segmentCount();
     list->sort();
     expectSortedStably(*list, input, position);
+    expectConsistent(*list);
     if (&tuning == &tuningsTried[0]) {
       EXPECT_GT(list->segmentCount(), segmentsBefore + 1) << "the stretch is cut";
       std::size_t longest = 0;

@@ -61,27 +61,17 @@ void WordList::clear() {
   // The arena returns every node at once, with no walk of the list.
   arena_.releaseAll();
   head_ = tail_ = nullptr;
-  count_ = entryBytes_ = lineFeeds_ = sortedCount_ = 0;
+  count_ = entryBytes_ = lineFeeds_ = 0;
+  index_.forgetAll();
   sorted_ = false;
-  segmentCount_ = 0;
-}
-
-SegmentRange WordList::segmentsLeadingWith(unsigned char byte) const {
-  std::size_t i = 0;
-  while (i < segmentCount_ && (segments_[i].count == 0 || leadingByte(segments_[i].first) < byte))
-    ++i;
-  const std::size_t begin = i;
-  while (i < segmentCount_ && (segments_[i].count == 0 || leadingByte(segments_[i].first) == byte))
-    ++i;
-  return SegmentRange{begin, i};
 }
 
 void WordList::rollback(const Mark &mark) {
   while (tail_ != mark.tail)
     unlink(tail_->beyond(nullptr), tail_, nullptr);
   sorted_ = mark.sorted;
-  if (count_ < sortedCount_)
-    sortedCount_ = 0;
+  if (count_ < index_.covered())
+    index_.cover(0);
 }
 
 void WordList::unique() {
@@ -96,7 +86,7 @@ void WordList::unique() {
 // Every entry equal to the last one kept is dropped; that is the same as
 // dropping every entry equal to the one right before it.
 void WordList::uniqueUnsorted() {
-  sortedCount_ = 0;
+  index_.cover(0);
   ListCursor at{head_->beyond(nullptr), head_};
   while (at.node != nullptr) {
     Node *after = at.after();
@@ -117,8 +107,8 @@ void WordList::uniqueUnsorted() {
 // touches no node of another segment; the links across segments are mended
 // once every lane is done.
 void WordList::uniqueSorted() {
-  for (std::size_t i = 0; i < segmentCount_; ++i) {
-    Segment &segment = segments_[i];
+  for (std::size_t i = 0; i < index_.count(); ++i) {
+    Segment &segment = index_[i];
     segment.repeatsPrevious =
         segment.count != 0 && segment.before != nullptr && sameEntry(segment.first, segment.before);
   }
@@ -142,8 +132,8 @@ void WordList::uniqueSorted() {
   };
   std::size_t nextSegment = 0;
   auto start = [&](Lane &lane) {
-    while (nextSegment < segmentCount_) {
-      Segment &segment = segments_[nextSegment++];
+    while (nextSegment < index_.count()) {
+      Segment &segment = index_[nextSegment++];
       if (segment.count == 0)
         continue;
       lane = Lane{&segment, segment.first, segment.start(),  segment.first,
@@ -184,28 +174,9 @@ void WordList::uniqueSorted() {
     return true;
   };
   walkSideBySide<Lane>(tuning_.lanes, start, step);
-  joinSegments();
-  sortedCount_ = count_;
-}
-
-void WordList::joinSegments() {
-  Node *last = nullptr;
-  head_ = nullptr;
-  for (std::size_t i = 0; i < segmentCount_; ++i) {
-    Segment &segment = segments_[i];
-    segment.before = last;
-    if (segment.count == 0) {
-      segment.first = segment.last = nullptr;
-      continue;
-    }
-    segment.first->relink(nullptr, last);
-    if (last != nullptr)
-      last->relink(nullptr, segment.first);
-    else
-      head_ = segment.first;
-    last = segment.last;
-  }
-  tail_ = last;
+  index_.join(head_, tail_);
+  index_.cover(count_);
+  checkSegments();
 }
 
 } // namespace lexorn

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "list_limits.h"
+#include "machine/debug_checks.h"
 #include "machine/entry_bytes.h"
 #include "machine/out_of_line.h"
 #include "machine/prefetch.h"
 #include "node.h"
 #include "node_arena.h"
 #include "node_keys.h"
+#include "segment_index.h"
 #include "sort/kept_scratch.h"
 
 #include <cstddef>
@@ -15,29 +17,6 @@
 #include <limits>
 
 namespace lexorn {
-
-// A stretch of the sorted list: `count` nodes from `first` to `last`, all
-// with the same leading byte, after `before` (null at the front).  Segments
-// let long walks over a sorted list follow many independent chains at once,
-// and let a prefix start at its own leading byte.  An empty segment has no
-// nodes and only its `before`.
-struct Segment {
-  Node *first;
-  Node *last;
-  Node *before;
-  std::size_t count;
-  std::size_t entryBytes; // bytes of its entries
-  std::size_t lineFeeds;  // LF bytes among them
-  bool repeatsPrevious;   // scratch for unique()
-
-  ListCursor start() const { return ListCursor{first, before}; }
-};
-
-// Segments [begin, end) of a sorted list, by index.
-struct SegmentRange {
-  std::size_t begin;
-  std::size_t end;
-};
 
 // A line to append: bytes that hold no LF.
 struct LineSpan {
@@ -79,7 +58,7 @@ static_assert(ListTuning{}.runLength <= ListLimits::kMaxRunLength &&
 // they were added until sort() reorders them.
 class WordList {
 public:
-  static constexpr std::size_t kMaxSegments = ListLimits::kMaxSegments;
+  static constexpr std::size_t kMaxSegments = SegmentIndex::kMax;
 
   WordList() = default;
   WordList(const WordList &) = delete;
@@ -123,11 +102,16 @@ public:
 
   // Valid only while sorted() holds: segments in list order.
   bool sorted() const { return sorted_; }
-  const Segment *segments() const { return segments_; }
-  std::size_t segmentCount() const { return segmentCount_; }
+  const Segment *segments() const { return index_.segments(); }
+  std::size_t segmentCount() const { return index_.count(); }
   // The segments whose entries begin with `byte`, in list order; empty
   // segments may lie among them.
-  SegmentRange segmentsLeadingWith(unsigned char byte) const;
+  SegmentRange segmentsLeadingWith(unsigned char byte) const { return index_.leadingWith(byte); }
+  // What is wrong with the list's segments, or null: for debug builds and
+  // tests, after every step that changes them.
+  const char *segmentInconsistency() const {
+    return sorted_ ? index_.inconsistency(head_, count_) : nullptr;
+  }
 
   ListTuning &tuning() { return tuning_; }
   const ListTuning &tuning() const { return tuning_; }
@@ -162,15 +146,16 @@ private:
   // sorted on their own and merged into the segments (AppendedMerge).
   // False, with the list untouched, where that cannot be done.
   bool mergeAppended();
-  // Links the segments, each a chain that stands alone (nothing linked past
-  // either end), into the list in segment order; gives every segment its
-  // `before`, and the list its ends.
-  void joinSegments();
+  // Ends the process where the debug checks are on and the segments do not
+  // describe the list.
+  void checkSegments() const {
+    if (kDebugChecks)
+      if (const char *why = segmentInconsistency())
+        checkHolds(false, why);
+  }
   // Takes a node that unique() is about to drop out of its segment's totals.
   void forget(Segment &segment, const Node *node) const {
-    --segment.count;
-    segment.entryBytes -= node->size();
-    segment.lineFeeds -= lineFeedsOf(node);
+    SegmentIndex::forget(segment, node, lineFeedsOf(node));
   }
 
   friend class SortedListBuilder;
@@ -182,11 +167,7 @@ private:
   std::size_t entryBytes_ = 0;
   std::size_t lineFeeds_ = 0;
   bool sorted_ = false;
-  // The nodes at the front that the segments describe in sorted order: all
-  // of them while sorted_ holds, fewer once entries have been appended.
-  std::size_t sortedCount_ = 0;
-  std::size_t segmentCount_ = 0;
-  Segment segments_[kMaxSegments] = {};
+  SegmentIndex index_;
   ListTuning tuning_;
   NodeArena arena_;
   // The scratch of the last short sort, for the next one.

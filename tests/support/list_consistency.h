@@ -59,34 +59,8 @@ inline std::string inconsistencyOf(const WordList &list) {
   }
   if (entryBytes != list.entryBytes() || lineFeeds != list.lineFeeds())
     return "the byte or line-feed total is wrong";
-  if (!list.sorted())
-    return "";
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < list.segmentCount(); ++i) {
-    const Segment &segment = list.segments()[i];
-    const std::string which = "segment " + std::to_string(i);
-    if (segment.before != (at == 0 ? nullptr : nodes[at - 1]))
-      return which + " does not follow the one before";
-    if (segment.count == 0)
-      continue;
-    if (at + segment.count > nodes.size() || segment.first != nodes[at] ||
-        segment.last != nodes[at + segment.count - 1])
-      return which + " does not cover its nodes";
-    std::size_t bytes = 0, feeds = 0;
-    for (std::size_t k = 0; k < segment.count; ++k) {
-      const Node *node = nodes[at + k];
-      if (leadingByte(node) != leadingByte(segment.first))
-        return which + " holds two leading bytes";
-      bytes += node->size();
-      feeds += lineFeedsIn(node);
-    }
-    at += segment.count;
-    if (bytes != segment.entryBytes || feeds != segment.lineFeeds)
-      return which + "'s byte or line-feed total is wrong";
-  }
-  if (at != nodes.size())
-    return "the segments end before the list";
-  return "";
+  const char *segments = list.segmentInconsistency();
+  return segments != nullptr ? segments : "";
 }
 
 } // namespace lexorn::testing

@@ -56,13 +56,13 @@ AppendedMerge::~AppendedMerge() { freeBytes(incoming_); }
 // 2. sortAppended: the appended nodes cut off the list and sorted alone,
 //    or chained as they stand where they are in order.
 // 3. detachSegments: every segment made to stand alone, as unique() leaves
-//    them, so that joinSegments() links them again.
+//    them, so that SegmentIndex::join() links them again.
 // 4. assignNodes: each appended node given the segment it goes into.
 // 5. placeNewSegments: the segments that the list lacked put in their places.
 // 6. mergeLanes: the segments that take nodes merged side by side.
 // 7. cutSegments: the pieces that the merges cut off long segments made
 //    segments of their own.
-// 8. WordList::joinSegments: the segments linked into one list.
+// 8. SegmentIndex::join: the segments linked into one list.
 bool AppendedMerge::run() {
   if (!reserveNewSegments())
     return false;
@@ -72,18 +72,18 @@ bool AppendedMerge::run() {
   placeNewSegments();
   mergeLanes();
   cutSegments();
-  list_.joinSegments();
+  list_.index_.join(list_.head_, list_.tail_);
   list_.sorted_ = true;
-  list_.sortedCount_ = list_.count_;
+  list_.index_.cover(list_.count_);
   return true;
 }
 
 bool AppendedMerge::reserveNewSegments() {
   bool present[256] = {};
-  for (std::size_t i = 0; i < list_.segmentCount_; ++i)
-    if (list_.segments_[i].count != 0)
-      present[leadingByte(list_.segments_[i].first)] = true;
-  const std::size_t appended = list_.count_ - list_.sortedCount_;
+  for (std::size_t i = 0; i < list_.index_.count(); ++i)
+    if (list_.index_[i].count != 0)
+      present[leadingByte(list_.index_[i].first)] = true;
+  const std::size_t appended = list_.count_ - list_.index_.covered();
   std::size_t newBytes = 0;
   ListCursor back{list_.tail_, nullptr};
   for (std::size_t k = 1;; ++k) {
@@ -96,7 +96,7 @@ bool AppendedMerge::reserveNewSegments() {
   }
   firstAppended_ = back.node;
   lastSorted_ = back.after();
-  if (list_.segmentCount_ + newBytes > WordList::kMaxSegments)
+  if (newBytes > list_.index_.room())
     return false;
   // One block for all arrays: the call asks for no more than one block
   // beside the sort's scratch.  A merge that cuts its segment into n pieces
@@ -104,8 +104,8 @@ bool AppendedMerge::reserveNewSegments() {
   static_assert(alignof(Added) <= alignof(Incoming) && sizeof(Incoming) % alignof(Added) == 0 &&
                     sizeof(Added) % alignof(Cut) == 0 && sizeof(Cut) % alignof(Piece) == 0,
                 "the arrays follow each other in one block");
-  const std::size_t incomingCount = list_.segmentCount_ + newBytes;
-  segmentsLeft_ = WordList::kMaxSegments - incomingCount;
+  const std::size_t incomingCount = list_.index_.count() + newBytes;
+  segmentsLeft_ = list_.index_.room() - newBytes;
   piecesLeft_ = 2 * segmentsLeft_;
   incoming_ = static_cast<Incoming *>(
       allocateBytes(incomingCount * (sizeof(Incoming) + sizeof(Cut)) + newBytes * sizeof(Added) +
@@ -124,8 +124,8 @@ Node *AppendedMerge::sortAppended() {
   if (Node *chain = chainIfInOrder(firstAppended_))
     return chain;
   SortedChain chain;
-  sortNodes(ListCursor{firstAppended_, nullptr}, list_.count_ - list_.sortedCount_, list_.tuning_,
-            list_.keptScratch_, chain);
+  sortNodes(ListCursor{firstAppended_, nullptr}, list_.count_ - list_.index_.covered(),
+            list_.tuning_, list_.keptScratch_, chain);
   return chain.finish();
 }
 
@@ -134,8 +134,8 @@ Node *AppendedMerge::sortAppended() {
 // segment that has nodes (none for the last, which the cut left last).
 void AppendedMerge::detachSegments() {
   Node *after = nullptr;
-  for (std::size_t i = list_.segmentCount_; i-- > 0;) {
-    Segment &segment = list_.segments_[i];
+  for (std::size_t i = list_.index_.count(); i-- > 0;) {
+    Segment &segment = list_.index_[i];
     incoming_[i] = Incoming{nullptr, 0};
     if (segment.count == 0)
       continue;
@@ -152,8 +152,8 @@ void AppendedMerge::detachSegments() {
 // first of those two, or before every segment.  The chain and the segments
 // are both in order, so one walk of each settles every node.
 void AppendedMerge::assignNodes(Node *chain) {
-  const Segment *segments = list_.segments_;
-  const std::size_t count = list_.segmentCount_;
+  const Segment *segments = list_.index_.segments();
+  const std::size_t count = list_.index_.count();
   auto usedFrom = [&](std::size_t i) {
     while (i < count && segments[i].count == 0)
       ++i;
@@ -189,10 +189,10 @@ void AppendedMerge::assignNodes(Node *chain) {
 // with the same place in the order of their bytes; the segments after them
 // move up, from the back.
 void AppendedMerge::placeNewSegments() {
-  Segment *segments = list_.segments_;
-  std::size_t to = list_.segmentCount_ + addedCount_;
+  Segment *segments = list_.index_.segments();
+  std::size_t to = list_.index_.count() + addedCount_;
   std::size_t k = addedCount_;
-  for (std::size_t i = list_.segmentCount_;;) {
+  for (std::size_t i = list_.index_.count();;) {
     while (k != 0 && added_[k - 1].before == i) {
       --to;
       --k;
@@ -206,7 +206,7 @@ void AppendedMerge::placeNewSegments() {
     segments[to] = segments[i];
     incoming_[to] = incoming_[i];
   }
-  list_.segmentCount_ += addedCount_;
+  list_.index_.grow(addedCount_);
 }
 
 // Each segment that takes nodes is merged on its own, its nodes and its new
@@ -271,12 +271,12 @@ void AppendedMerge::mergeLanes() {
   };
   std::size_t nextSegment = 0;
   auto start = [&](Lane &lane) {
-    while (nextSegment < list_.segmentCount_) {
+    while (nextSegment < list_.index_.count()) {
       const std::size_t i = nextSegment++;
       cuts_[i] = Cut{nullptr, 0};
       if (incoming_[i].count == 0)
         continue;
-      Segment &segment = list_.segments_[i];
+      Segment &segment = list_.index_[i];
       lane = Lane{&segment,
                   ListCursor{segment.first, nullptr},
                   segment.count,
@@ -343,7 +343,7 @@ void AppendedMerge::mergeLanes() {
       ListCursor rest = lane.at;
       for (std::size_t k = 0; k < lane.left; ++k, rest.advance())
         lane.piece->add(rest.node, list_.lineFeedsOf(rest.node));
-      const std::size_t i = static_cast<std::size_t>(lane.segment - list_.segments_);
+      const std::size_t i = static_cast<std::size_t>(lane.segment - list_.index_.segments());
       cuts_[i].closed = static_cast<std::size_t>(lane.piece - cuts_[i].pieces);
     }
     return false;
@@ -356,13 +356,13 @@ void AppendedMerge::mergeLanes() {
 // totals.  The segments move up, from the back.
 void AppendedMerge::cutSegments() {
   std::size_t added = 0;
-  for (std::size_t i = 0; i < list_.segmentCount_; ++i)
+  for (std::size_t i = 0; i < list_.index_.count(); ++i)
     added += cuts_[i].closed;
   if (added == 0)
     return;
-  Segment *segments = list_.segments_;
-  std::size_t to = list_.segmentCount_ + added;
-  for (std::size_t i = list_.segmentCount_; i-- > 0;) {
+  Segment *segments = list_.index_.segments();
+  std::size_t to = list_.index_.count() + added;
+  for (std::size_t i = list_.index_.count(); i-- > 0;) {
     const Cut cut = cuts_[i];
     const Segment whole = segments[i];
     to -= cut.closed + 1;
@@ -386,7 +386,7 @@ void AppendedMerge::cutSegments() {
     }
     segments[to] = first;
   }
-  list_.segmentCount_ += added;
+  list_.index_.grow(added);
 }
 
 bool WordList::mergeAppended() { return AppendedMerge(*this).run(); }

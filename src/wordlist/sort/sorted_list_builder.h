@@ -13,7 +13,7 @@ namespace lexorn {
 class SortedListBuilder {
 public:
   explicit SortedListBuilder(WordList &list) : list_(list), segmentLength_(segmentLengthOf(list)) {
-    list.segmentCount_ = 0;
+    list.index_.forgetAll();
   }
 
   // The nodes after which a sort of `list` cuts a segment.  Segments cut so,
@@ -93,19 +93,14 @@ public:
       close(*current_, last_, nodes_, entryBytes_, lineFeeds_);
     list_.tail_ = last_;
     list_.sorted_ = segmentsFit_;
-    list_.sortedCount_ = segmentsFit_ ? list_.count_ : 0;
+    list_.index_.cover(segmentsFit_ ? list_.count_ : 0);
   }
 
 private:
   // The next segment, beginning at `node`, or null once they are all taken.
   Segment *open(Node *node, Node *before) {
-    std::size_t &count = list_.segmentCount_;
-    if (count == WordList::kMaxSegments) {
-      segmentsFit_ = false;
-      return nullptr;
-    }
-    Segment *segment = &list_.segments_[count++];
-    *segment = Segment{node, node, before, 0, 0, 0, false};
+    Segment *segment = list_.index_.open(node, before);
+    segmentsFit_ = segmentsFit_ && segment != nullptr;
     return segment;
   }
 

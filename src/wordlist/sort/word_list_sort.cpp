@@ -78,18 +78,22 @@ template void sortNodes<SortedChain>(ListCursor, std::size_t, const ListTuning &
 void WordList::sort() {
   if (count_ < 2 || sorted_)
     return;
-  if (sortedCount_ >= 2 && count_ - sortedCount_ <= sortedCount_ && mergeAppended())
+  const std::size_t sortedCount = index_.covered();
+  if (sortedCount >= 2 && count_ - sortedCount <= sortedCount && mergeAppended()) {
+    checkSegments();
     return;
+  }
   // A list sorted before is in order up to its appended entries: the walk
   // that would find it so is not worth its cache misses.  The merge sort
   // finds a short list in order by its keys; two entries are one comparison
   // either way.  A list of a few runs in order or in reverse is merged.
   SortedListBuilder out(*this);
-  if (sortedCount_ != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
+  if (sortedCount != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
       (!emitInOrder(start(), tail_, count_, out) &&
        !mergeNaturalRuns(start(), count_, tuning_, out)))
     sortNodes(start(), count_, tuning_, keptScratch_, out);
   out.finish();
+  checkSegments();
 }
 
 } // namespace lexorn
