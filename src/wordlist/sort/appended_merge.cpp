@@ -219,136 +219,154 @@ void AppendedMerge::placeNewSegments() {
 // kMostPieces, where the index has room; cutSegments() makes each piece a
 // segment, so that later merges into a long stretch walk one piece.
 void AppendedMerge::mergeLanes() {
+  std::size_t nextSegment = 0;
+  walkSideBySide<Lane>(
+      list_.tuning_.lanes, [&](Lane &lane) { return startLane(lane, nextSegment); },
+      [this](Lane &lane) { return step(lane); });
+}
+
+// The next segment that takes nodes, from `nextSegment` on, given to
+// `lane`; false when none is left.
+bool AppendedMerge::startLane(Lane &lane, std::size_t &nextSegment) {
+  while (nextSegment < list_.index_.count()) {
+    const std::size_t i = nextSegment++;
+    cuts_[i] = Cut{nullptr, 0};
+    if (incoming_[i].count == 0)
+      continue;
+    Segment &segment = list_.index_[i];
+    lane = Lane{&segment,
+                ListCursor{segment.first, nullptr},
+                segment.count,
+                incoming_[i].first,
+                incoming_[i].count,
+                nullptr,
+                nullptr};
+    startNearTheBack(lane);
+    lane.piece = cutsInto(lane);
+    return true;
+  }
+  return false;
+}
+
+// From the back, up to kBackProbe nodes: the last node not after the first
+// new one, which every new node follows.
+void AppendedMerge::startNearTheBack(Lane &lane) {
+  constexpr std::size_t kBackProbe = 16;
+  ListCursor back{lane.segment->last, nullptr}; // walking towards the front
+  for (std::size_t behind = 0; behind < kBackProbe && behind < lane.left; ++behind) {
+    if (!less(lane.incoming, back.node)) {
+      lane.at = ListCursor{back.before, back.node};
+      lane.left = behind;
+      return;
+    }
+    back.advance();
+  }
+}
+
+// The pieces of a segment that grows long, where there is room for them:
+// the first open, or null.
+AppendedMerge::Piece *AppendedMerge::cutsInto(Lane &lane) {
   constexpr std::size_t kLongerBy = 8;
   constexpr std::size_t kMostPieces = 64;
   const std::size_t length = SortedListBuilder::segmentLengthOf(list_);
-  struct Lane {
-    Segment *segment;
-    ListCursor at;    // the next node of the segment; `before` null until one is placed
-    std::size_t left; // nodes of the segment from `at` on
-    Node *incoming;
-    std::size_t incomingLeft;
-    Piece *piece;     // the open piece, where the merge cuts
-    Piece *lastPiece; // the last it may open
-  };
-  // From the back, up to kBackProbe nodes: the last node not after the first
-  // new one, which every new node follows.
-  auto startNearTheBack = [](Lane &lane) {
-    constexpr std::size_t kBackProbe = 16;
-    ListCursor back{lane.segment->last, nullptr}; // walking towards the front
-    for (std::size_t behind = 0; behind < kBackProbe && behind < lane.left; ++behind) {
-      if (!less(lane.incoming, back.node)) {
-        lane.at = ListCursor{back.before, back.node};
-        lane.left = behind;
-        return;
-      }
-      back.advance();
-    }
-  };
-  // The pieces of a segment that grows long, where there is room for them:
-  // the first open, or null.
-  auto cutsInto = [&](std::size_t i, const Segment &segment, Lane &lane) -> Piece * {
-    // Long, and grown by an eighth of itself or more at once, so that the
-    // index is not spent on pieces of pieces.
-    const std::size_t total = segment.count + incoming_[i].count;
-    if (total / kLongerBy <= length || incoming_[i].count < segment.count / kLongerBy)
-      return nullptr;
-    std::size_t full = (total + kMostPieces - 1) / kMostPieces;
-    if (full < length)
-      full = length;
-    const std::size_t pieces = (total + full - 1) / full;
-    if (pieces - 1 > segmentsLeft_ || pieces > piecesLeft_)
-      return nullptr;
-    segmentsLeft_ -= pieces - 1;
-    piecesLeft_ -= pieces;
-    cuts_[i].pieces = nextPiece_;
-    nextPiece_ += pieces;
-    lane.lastPiece = cuts_[i].pieces + pieces - 1;
-    // The first piece holds the nodes before where the merge starts, which
-    // it does not walk; cutSegments() gives it what the others leave.
-    *cuts_[i].pieces = Piece{segment.first, nullptr, segment.count - lane.left, 0, 0, full};
-    return cuts_[i].pieces;
-  };
-  std::size_t nextSegment = 0;
-  auto start = [&](Lane &lane) {
-    while (nextSegment < list_.index_.count()) {
-      const std::size_t i = nextSegment++;
-      cuts_[i] = Cut{nullptr, 0};
-      if (incoming_[i].count == 0)
-        continue;
-      Segment &segment = list_.index_[i];
-      lane = Lane{&segment,
-                  ListCursor{segment.first, nullptr},
-                  segment.count,
-                  incoming_[i].first,
-                  incoming_[i].count,
-                  nullptr,
-                  nullptr};
-      startNearTheBack(lane);
-      lane.piece = cutsInto(i, segment, lane);
-      return true;
-    }
-    return false;
-  };
-  // `node` joins the open piece at the lane's front.  A full piece is closed
-  // first: no new node can come before the node that the merge passes or
-  // places.
-  auto count = [](Lane &lane, Node *node, const WordList &list) {
-    Piece *piece = lane.piece;
-    if (piece->count >= piece->full && piece != lane.lastPiece && lane.at.before != nullptr) {
-      piece->last = lane.at.before;
-      const std::size_t full = piece->full;
-      ++piece;
-      *piece = Piece{node, nullptr, 0, 0, 0, full};
-      lane.piece = piece;
-    }
-    piece->add(node, list.lineFeedsOf(node));
-  };
-  auto step = [&](Lane &lane) {
-    Segment &segment = *lane.segment;
-    Node *node = lane.incoming;
-    if (lane.left != 0 && !less(node, lane.at.node)) {
-      if (lane.piece != nullptr)
-        count(lane, lane.at.node, list_);
-      lane.at.advance();
-      if (--lane.left != 0)
-        prefetchNode(lane.at.node, kComparedBytes);
-      return true;
-    }
-    // `node` goes between lane.at.before and lane.at.node; past the
-    // segment's ends there is nothing.
-    if (lane.piece != nullptr)
-      count(lane, node, list_);
-    lane.incoming = node->chainNext();
-    Node *before = lane.at.before;
-    const bool atBack = lane.left == 0;
-    Node *after = atBack ? nullptr : lane.at.node;
-    node->linkBetween(before, after);
-    if (before != nullptr)
-      before->relink(after, node);
-    else
-      segment.first = node;
-    if (!atBack)
-      after->relink(before, node);
-    else
-      segment.last = node;
-    lane.at.before = node;
-    ++segment.count;
-    segment.entryBytes += node->size();
-    segment.lineFeeds += list_.lineFeedsOf(node);
-    if (--lane.incomingLeft != 0)
-      return true;
-    if (lane.piece != nullptr) {
-      // The nodes after the last one placed join the open piece.
-      ListCursor rest = lane.at;
-      for (std::size_t k = 0; k < lane.left; ++k, rest.advance())
-        lane.piece->add(rest.node, list_.lineFeedsOf(rest.node));
-      const std::size_t i = static_cast<std::size_t>(lane.segment - list_.index_.segments());
-      cuts_[i].closed = static_cast<std::size_t>(lane.piece - cuts_[i].pieces);
-    }
-    return false;
-  };
-  walkSideBySide<Lane>(list_.tuning_.lanes, start, step);
+  const Segment &segment = *lane.segment;
+  const std::size_t i = indexOf(lane);
+  // Long, and grown by an eighth of itself or more at once, so that the
+  // index is not spent on pieces of pieces.
+  const std::size_t total = segment.count + incoming_[i].count;
+  if (total / kLongerBy <= length || incoming_[i].count < segment.count / kLongerBy)
+    return nullptr;
+  std::size_t full = (total + kMostPieces - 1) / kMostPieces;
+  if (full < length)
+    full = length;
+  const std::size_t pieces = (total + full - 1) / full;
+  if (pieces - 1 > segmentsLeft_ || pieces > piecesLeft_)
+    return nullptr;
+  segmentsLeft_ -= pieces - 1;
+  piecesLeft_ -= pieces;
+  cuts_[i].pieces = nextPiece_;
+  nextPiece_ += pieces;
+  lane.lastPiece = cuts_[i].pieces + pieces - 1;
+  // The first piece holds the nodes before where the merge starts, which
+  // it does not walk; cutSegments() gives it what the others leave.
+  *cuts_[i].pieces = Piece{segment.first, nullptr, segment.count - lane.left, 0, 0, full};
+  return cuts_[i].pieces;
+}
+
+// One node of the merge: the segment's next node passed, where it does not
+// come after the next new one, or else the new one placed before it.  False
+// once every new node is placed.
+bool AppendedMerge::step(Lane &lane) {
+  if (lane.left != 0 && !less(lane.incoming, lane.at.node)) {
+    pass(lane);
+    return true;
+  }
+  place(lane);
+  if (--lane.incomingLeft != 0)
+    return true;
+  closePieces(lane);
+  return false;
+}
+
+void AppendedMerge::pass(Lane &lane) {
+  if (lane.piece != nullptr)
+    countIntoPiece(lane, lane.at.node);
+  lane.at.advance();
+  if (--lane.left != 0)
+    prefetchNode(lane.at.node, kComparedBytes);
+}
+
+// The next new node goes between lane.at.before and lane.at.node; past the
+// segment's ends there is nothing.
+void AppendedMerge::place(Lane &lane) {
+  Segment &segment = *lane.segment;
+  Node *node = lane.incoming;
+  if (lane.piece != nullptr)
+    countIntoPiece(lane, node);
+  lane.incoming = node->chainNext();
+  Node *before = lane.at.before;
+  const bool atBack = lane.left == 0;
+  Node *after = atBack ? nullptr : lane.at.node;
+  node->linkBetween(before, after);
+  if (before != nullptr)
+    before->relink(after, node);
+  else
+    segment.first = node;
+  if (!atBack)
+    after->relink(before, node);
+  else
+    segment.last = node;
+  lane.at.before = node;
+  ++segment.count;
+  segment.entryBytes += node->size();
+  segment.lineFeeds += list_.lineFeedsOf(node);
+}
+
+// `node` joins the open piece at the lane's front.  A full piece is closed
+// first: no new node can come before the node that the merge passes or
+// places.
+void AppendedMerge::countIntoPiece(Lane &lane, Node *node) {
+  Piece *piece = lane.piece;
+  if (piece->count >= piece->full && piece != lane.lastPiece && lane.at.before != nullptr) {
+    piece->last = lane.at.before;
+    const std::size_t full = piece->full;
+    ++piece;
+    *piece = Piece{node, nullptr, 0, 0, 0, full};
+    lane.piece = piece;
+  }
+  piece->add(node, list_.lineFeedsOf(node));
+}
+
+// The nodes after the last one placed join the open piece, and the pieces
+// closed are counted for cutSegments().
+void AppendedMerge::closePieces(Lane &lane) {
+  if (lane.piece == nullptr)
+    return;
+  ListCursor rest = lane.at;
+  for (std::size_t k = 0; k < lane.left; ++k, rest.advance())
+    lane.piece->add(rest.node, list_.lineFeedsOf(rest.node));
+  Cut &cut = cuts_[indexOf(lane)];
+  cut.closed = static_cast<std::size_t>(lane.piece - cut.pieces);
 }
 
 // The pieces that the merges cut become segments, each a chain that stands

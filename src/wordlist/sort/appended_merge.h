@@ -56,12 +56,37 @@ private:
     std::size_t closed;
   };
 
+  // One segment's merge with the new nodes that go into it, walked side by
+  // side with the others' (mergeLanes()), a node a step.
+  struct Lane {
+    Segment *segment;
+    ListCursor at;    // the next node of the segment; `before` null until one is placed
+    std::size_t left; // nodes of the segment from `at` on
+    Node *incoming;   // the next new node
+    std::size_t incomingLeft;
+    Piece *piece;     // the open piece, where the merge cuts
+    Piece *lastPiece; // the last it may open
+  };
+
   bool reserveNewSegments();
   Node *sortAppended();
   void detachSegments();
   void assignNodes(Node *chain);
   void placeNewSegments();
   void mergeLanes();
+  bool startLane(Lane &lane, std::size_t &nextSegment);
+  void startNearTheBack(Lane &lane);
+  Piece *cutsInto(Lane &lane);
+  bool step(Lane &lane);
+  void pass(Lane &lane);
+  void place(Lane &lane);
+  void countIntoPiece(Lane &lane, Node *node);
+  void closePieces(Lane &lane);
+  // The lane's segment's place in the index: the lanes hold no more, to
+  // stay within their stack.
+  std::size_t indexOf(const Lane &lane) const {
+    return static_cast<std::size_t>(lane.segment - list_.index_.segments());
+  }
   void cutSegments();
 
   WordList &list_;
