@@ -40,5 +40,4 @@ struct CommandLine {
 bool parseCommandLine(const std::vector<std::string> &args, CommandLine &result,
                       std::string &error);
 
-
 } // namespace lexorn::cli
