@@ -1,5 +1,9 @@
 #pragma once
 
+// The plan of a write, pure and the same on every platform: which way a
+// target is written (chooseWriteWay) and which step follows each outcome of
+// another (nextStep).  FileReplacement takes the steps.
+
 namespace lexorn {
 
 // What the look at an output path found, gathered by each platform in its
