@@ -217,6 +217,14 @@ const SortShape kSortShapes[] = {
        return text;
      }},
     {"TinyEntries", [](std::mt19937 &random) { return suffix(random, 2, 'a', 3); }},
+    // Two pairs that part at their first eight bytes and then hold equal
+    // bytes at the same place: "aaaaaaaaXYZ" sorts next to "bbbbbbbbXYZ".
+    {"AlikeAfterTheyPart",
+     [](std::mt19937 &random) {
+       static const char *const kFour[] = {"aaaaaaaaAAA", "aaaaaaaaXYZ", "bbbbbbbbXYZ",
+                                           "bbbbbbbbZZZ"};
+       return std::string(kFour[random() % 4]);
+     }},
     {"EveryByte",
      [](std::mt19937 &random) {
        std::string text = suffix(random, 20, 1, 255);
@@ -259,6 +267,13 @@ TEST_P(SortShapes, StableAndByteOrderedWithEveryTuning) {
         if (sameEntry(sorted[i], sorted[i + 1])) {
           ASSERT_LT(position[sorted[i]], position[sorted[i + 1]]) << "equal entries swapped";
         }
+      expectConsistent(*list);
+
+      // unique() right after, which trusts what the sort knew.
+      list->unique();
+      model.unique();
+      ASSERT_TRUE(entriesOf(*list) == model.entries)
+          << "unique, size " << size << ", capacity " << tuning.bucketCapacity;
       expectConsistent(*list);
     }
   }
@@ -380,6 +395,24 @@ TEST(Sort, AppendedEntriesMergeIntoASortedList) {
           return;
       }
     }
+  }
+}
+
+// What the sort knew of each entry outlives entries appended and rolled
+// back (a file that failed part-way): the tail that the rollback relinks
+// still repeats the entry before it.
+TEST(Unique, SortsKnowledgeOutlivesARolledBackAppend) {
+  for (const ListTuning &tuning : {tunings::tiny(), ListTuning{}}) {
+    auto list = listOf({"c", "a", "b", "c", "a"}, tuning); // its last entry a repeat
+    list->sort();
+    const WordList::Mark mark = list->mark();
+    for (const char *more : {"d", "a", "b"})
+      ASSERT_TRUE(list->append(more, 1));
+    list->rollback(mark);
+    ASSERT_TRUE(list->sorted());
+    list->unique();
+    EXPECT_EQ(entriesOf(*list), (Entries{"a", "b", "c"}));
+    expectConsistent(*list);
   }
 }
 

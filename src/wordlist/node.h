@@ -37,22 +37,30 @@ public:
   }
   void setSize(std::uint32_t size) { std::memcpy(bytes() + kLinkBytes, &size, sizeof size); }
 
-  std::uintptr_t links() const {
-    std::uintptr_t links;
-    std::memcpy(&links, bytes(), sizeof links);
-    return links;
-  }
+  // What the sort that linked a node knew of its entry against the entry of
+  // the node before it, kept in the link word's low bit, which no address of
+  // a node uses.  Meaningful only while the list says so
+  // (WordList::marked()).
+  enum Mark : std::uintptr_t {
+    kDiffers = 0,   // another entry
+    kMayRepeat = 1, // perhaps the same entry: compare to know
+  };
+  static constexpr std::uintptr_t kMarkBit = 1;
+  static_assert(kAlignment > kMarkBit, "no address of a node uses the mark's bit");
+
+  std::uintptr_t links() const { return wholeLinks() & ~kMarkBit; }
+  Mark mark() const { return static_cast<Mark>(wholeLinks() & kMarkBit); }
   void setLinks(std::uintptr_t links) { std::memcpy(bytes(), &links, sizeof links); }
 
   // The neighbour on the other side from `neighbour`; null past an end.
   Node *beyond(const Node *neighbour) const { return fromAddress(links() ^ addressOf(neighbour)); }
   // Makes `before` and `after` this node's neighbours.
-  void linkBetween(const Node *before, const Node *after) {
-    setLinks(addressOf(before) ^ addressOf(after));
+  void linkBetween(const Node *before, const Node *after, Mark mark = kDiffers) {
+    setLinks((addressOf(before) ^ addressOf(after)) | mark);
   }
-  // Swaps one neighbour, `from`, for another, `to`.
+  // Swaps one neighbour, `from`, for another, `to`; the mark stays.
   void relink(const Node *from, const Node *to) {
-    setLinks(links() ^ addressOf(from) ^ addressOf(to));
+    setLinks(wholeLinks() ^ addressOf(from) ^ addressOf(to));
   }
 
   // While sort() reorders the list the link holds the next node of a chain
@@ -75,6 +83,11 @@ public:
   static Node *fromAddress(std::uintptr_t address) { return reinterpret_cast<Node *>(address); }
 
 private:
+  std::uintptr_t wholeLinks() const {
+    std::uintptr_t links;
+    std::memcpy(&links, bytes(), sizeof links);
+    return links;
+  }
   char *bytes() { return reinterpret_cast<char *>(this); }
   const char *bytes() const { return reinterpret_cast<const char *>(this); }
 };

@@ -63,7 +63,7 @@ void WordList::clear() {
   head_ = tail_ = nullptr;
   count_ = entryBytes_ = lineFeeds_ = 0;
   index_.forgetAll();
-  sorted_ = false;
+  sorted_ = marked_ = false;
 }
 
 void WordList::rollback(const Mark &mark) {
@@ -105,12 +105,18 @@ void WordList::uniqueUnsorted() {
 // repeats the node before it is settled before anything is dropped.  A lane
 // links the nodes it keeps to each other, as if its segment stood alone, and
 // touches no node of another segment; the links across segments are mended
-// once every lane is done.
+// once every lane is done.  After a sort, a node marked as one that differs
+// from the node before it differs from the last node kept too (every node
+// between them repeated that one), and is kept without a comparison.
 void WordList::uniqueSorted() {
+  const bool marked = this->marked();
+  auto repeats = [marked](const Node *node, const Node *previous) {
+    return (!marked || node->mark() == Node::kMayRepeat) && sameEntry(node, previous);
+  };
   for (std::size_t i = 0; i < index_.count(); ++i) {
     Segment &segment = index_[i];
     segment.repeatsPrevious =
-        segment.count != 0 && segment.before != nullptr && sameEntry(segment.first, segment.before);
+        segment.count != 0 && segment.before != nullptr && repeats(segment.first, segment.before);
   }
 
   struct Lane {
@@ -164,7 +170,7 @@ void WordList::uniqueSorted() {
     lane.at.advance();
     if (--lane.left != 0)
       prefetchNode(lane.at.node, kComparedBytes);
-    if (sameEntry(node, lane.reference)) {
+    if (repeats(node, lane.reference)) {
       forget(segment, node);
       release(node);
     } else {
@@ -176,6 +182,7 @@ void WordList::uniqueSorted() {
   walkSideBySide<Lane>(tuning_.lanes, start, step);
   index_.join(head_, tail_);
   index_.cover(count_);
+  marked_ = false; // the lanes relinked what they kept
   checkSegments();
 }
 

@@ -102,6 +102,11 @@ public:
 
   // Valid only while sorted() holds: segments in list order.
   bool sorted() const { return sorted_; }
+  // Whether every node's mark tells what the sort knew of its entry against
+  // the node before it: from a sort that linked the whole list, until
+  // unique() or an appended merge relinks it.  Appending and rolling back
+  // keep the marks.
+  bool marked() const { return sorted_ && marked_; }
   const Segment *segments() const { return index_.segments(); }
   std::size_t segmentCount() const { return index_.count(); }
   // The segments whose entries begin with `byte`, in list order; empty
@@ -167,6 +172,7 @@ private:
   std::size_t entryBytes_ = 0;
   std::size_t lineFeeds_ = 0;
   bool sorted_ = false;
+  bool marked_ = false;
   SegmentIndex index_;
   ListTuning tuning_;
   NodeArena arena_;

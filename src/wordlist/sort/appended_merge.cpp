@@ -74,6 +74,7 @@ bool AppendedMerge::run() {
   cutSegments();
   list_.index_.join(list_.head_, list_.tail_);
   list_.sorted_ = true;
+  list_.marked_ = false; // the merges relinked the segments that took nodes
   list_.index_.cover(list_.count_);
   return true;
 }

@@ -67,6 +67,15 @@ public:
 
   const SortItem *items() const { return a_.items; }
 
+  // What the sorted items tell of item i's entry against item i - 1's.
+  // Equal entries hold equal keys at every pass (they tie, and their keys
+  // move on together), so keys that differ tell entries that differ; equal
+  // keys may still come from entries that parted at an earlier pass.  The
+  // first item is not known against what came before the sort.
+  static Node::Mark keyedMarkAt(const SortItem *items, std::size_t i) {
+    return static_cast<Node::Mark>(i == 0 || items[i].key == items[i - 1].key);
+  }
+
 private:
   // How far ahead of reading a tied entry it is asked for.
   static constexpr std::size_t kTieAhead = 8;
@@ -144,7 +153,7 @@ private:
         return;
       }
       if (differing != 0) {
-        lcpMergeSort(entries_, items, spare, count, at.offset);
+        mergeSortByEntries(items, spare, count, at.offset);
         settle(items, spare, count, toSpare);
         return;
       }
@@ -154,12 +163,22 @@ private:
           (all & 0xFF) == 0 ? TieStep{Ties::kAllEqual, at} : advanceTies(items, count, at);
       at = step.at;
       if (step.ties == Ties::kSpent)
-        lcpMergeSort(entries_, items, spare, count, at.offset);
+        mergeSortByEntries(items, spare, count, at.offset);
       if (step.ties != Ties::kKeysLoaded) {
         settle(items, spare, count, toSpare);
         return;
       }
     }
+  }
+
+  // The LCP merge sort of a stretch, which leaves in each key what its entry
+  // shares with the one before; the keys are then made one, so that equal
+  // entries hold equal keys when the sort ends, as they do on every other
+  // path (see keyedMarkAt()).
+  void mergeSortByEntries(SortItem *items, SortItem *spare, std::size_t count, std::size_t known) {
+    lcpMergeSort(entries_, items, spare, count, known);
+    for (std::size_t i = 0; i < count; ++i)
+      items[i].key = 0;
   }
 
   // Items sorted by their keys: equal keys of entries that go on past them
@@ -175,7 +194,7 @@ private:
         if (step.ties == Ties::kKeysLoaded)
           sortItems(items + i, spare + i, end - i, step.at, depth);
         else if (step.ties == Ties::kSpent)
-          lcpMergeSort(entries_, items + i, spare + i, end - i, step.at.offset);
+          mergeSortByEntries(items + i, spare + i, end - i, step.at.offset);
       }
       i = end;
     }

@@ -332,17 +332,21 @@ private:
   }
 
   // Sorts the first `count` items, whose entries agree on their first
-  // `offset` bytes, then hands their nodes over in order to `to`: from one
-  // array, so that the nodes are asked for well before they are written.
+  // `offset` bytes, then emits their nodes in order to `to`, with what their
+  // keys tell of each against the one before: from one array, so that the
+  // nodes are asked for well before they are written.
   template <typename To> void sortGathered(std::size_t count, std::size_t offset, To &to) {
     items_->sort(count, offset);
     const SortItem *items = items_->items();
     Node *const *nodes = nodes_;
-    to.putAll(count, [items, nodes, count](std::size_t i) {
-      if (i + kEmitAhead < count)
-        prefetchForWrite(nodes[items[i + kEmitAhead].index]);
-      return nodes[items[i].index];
-    });
+    to.putAll(
+        count,
+        [items, nodes, count](std::size_t i) {
+          if (i + kEmitAhead < count)
+            prefetchForWrite(nodes[items[i + kEmitAhead].index]);
+          return nodes[items[i].index];
+        },
+        [items](std::size_t i) { return ItemSort<GatheredNodes>::keyedMarkAt(items, i); });
   }
 
   void sortAndEmit(std::size_t count, std::size_t offset) { sortGathered(count, offset, out_); }

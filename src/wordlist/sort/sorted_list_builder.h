@@ -8,8 +8,9 @@
 namespace lexorn {
 
 // Builds a sorted list front to back from nodes emitted in order: gives
-// every node both of its neighbours and records the segments.  The sorts
-// hand each node over once; until then they may use its link as they like.
+// every node both of its neighbours and its mark (what the sort knew of it
+// against the node before it, for unique()), and records the segments.  The
+// sorts emit each node once; until then they may use its link as they like.
 class SortedListBuilder {
 public:
   explicit SortedListBuilder(WordList &list) : list_(list), segmentLength_(segmentLengthOf(list)) {
@@ -36,12 +37,21 @@ public:
     putAll(1, [node](std::size_t) { return node; });
   }
 
-  // Puts nodeAt(0) to nodeAt(count - 1) in turn.  The state lives in locals
-  // for the loop: a store into a node's bytes may alias anything, so members
-  // would be loaded and stored again for every node.
+  // Puts nodeAt(0) to nodeAt(count - 1) in turn, of whose entries the sort
+  // knows nothing against the nodes before them.
   template <typename NodeAt> void putAll(std::size_t count, NodeAt &&nodeAt) {
+    putAll(count, nodeAt, [](std::size_t) { return Node::kMayRepeat; });
+  }
+
+  // The same with markAt(i), what the sort knows of nodeAt(i)'s entry
+  // against the node put before it.  The state lives in locals for the
+  // loop: a store into a node's bytes may alias anything, so members would
+  // be loaded and stored again for every node.
+  template <typename NodeAt, typename MarkAt>
+  void putAll(std::size_t count, NodeAt &&nodeAt, MarkAt &&markAt) {
     Node *last = last_;
     Node *beforeLast = beforeLast_;
+    Node::Mark lastMark = lastMark_;
     Segment *current = current_;
     // The segment's nodes are counted by where it began, `nodes_` places
     // before the first put here (in wrapping arithmetic): a counter beside
@@ -55,8 +65,9 @@ public:
     const bool withLineFeeds = countLineFeeds_;
     for (std::size_t i = 0; i < count; ++i) {
       Node *node = nodeAt(i);
+      const Node::Mark mark = markAt(i);
       if (last != nullptr)
-        last->linkBetween(beforeLast, node);
+        last->linkBetween(beforeLast, node, lastMark);
       else
         list_.head_ = node;
       // A segment ends at every change of leading byte and after
@@ -76,9 +87,11 @@ public:
         lineFeeds += countLineFeeds(node->data(), node->size());
       beforeLast = last;
       last = node;
+      lastMark = mark;
     }
     last_ = last;
     beforeLast_ = beforeLast;
+    lastMark_ = lastMark;
     current_ = current;
     nodes_ = count - segmentBegin;
     entryBytes_ = entryBytes;
@@ -88,11 +101,12 @@ public:
 
   void finish() {
     if (last_ != nullptr)
-      last_->linkBetween(beforeLast_, nullptr);
+      last_->linkBetween(beforeLast_, nullptr, lastMark_);
     if (current_ != nullptr)
       close(*current_, last_, nodes_, entryBytes_, lineFeeds_);
     list_.tail_ = last_;
     list_.sorted_ = segmentsFit_;
+    list_.marked_ = segmentsFit_;
     list_.index_.cover(segmentsFit_ ? list_.count_ : 0);
   }
 
@@ -115,6 +129,7 @@ private:
   WordList &list_;
   Node *last_ = nullptr;
   Node *beforeLast_ = nullptr;
+  Node::Mark lastMark_ = Node::kMayRepeat; // last_'s, against the node before it
   std::size_t segmentLength_ = 1;
   const bool countLineFeeds_ = list_.lineFeeds_ != 0;
   // The segment being built and its totals so far.
@@ -133,6 +148,11 @@ public:
   template <typename NodeAt> void putAll(std::size_t count, NodeAt &&nodeAt) {
     for (std::size_t i = 0; i < count; ++i)
       put(nodeAt(i));
+  }
+  // A chain keeps no marks.
+  template <typename NodeAt, typename MarkAt>
+  void putAll(std::size_t count, NodeAt &&nodeAt, MarkAt &&) {
+    putAll(count, nodeAt);
   }
   void put(Node *node) {
     if (last_ != nullptr)
