@@ -28,6 +28,60 @@ bool sameHostFiles(const std::string &dir, std::string &difference) {
   return true;
 }
 
+// Each build against its baseline with both libraries loaded in one timing
+// host, their runs alternating (--steps-pair), once in each order: what
+// varies from one process to the next falls on both, and whatever favours
+// the first library loaded shows as the difference between the orders.
+// Prints the ratio of each step's medians in each order and their
+// geometric mean.
+bool pairsAgainstBaselines(const Settings &settings, const std::string &input) {
+  static const char *const kSteps[] = {"load", "sort", "unique", "write", "a..z", "w. CPU"};
+  std::printf("\n  in one process, %d runs a pair, this build's medians against the "
+              "baseline's\n",
+              settings.runs);
+  std::printf("  %-22s %-9s", "build", "order");
+  for (const char *step : kSteps)
+    std::printf(" %7s", step);
+  std::printf("\n");
+  const std::string out = freshDir(settings.workdir + "/W/pairs");
+  for (const Settings::Build &build : settings.builds) {
+    if (build.baselineCommand.empty())
+      continue;
+    const std::string library = build.command.substr(build.command.rfind(' ') + 1);
+    const std::string baseline = build.baselineCommand.substr(build.baselineCommand.rfind(' ') + 1);
+    // The host of the build, with the libraries in either order.
+    const std::string hostFirst = build.command;
+    const std::string hostSwapped =
+        build.command.substr(0, build.command.rfind(' ') + 1) + baseline;
+    const std::vector<double> first =
+        runSortHost(hostFirst, "--steps-pair", baseline + " " + input + " " + out, settings.runs);
+    const std::vector<double> swapped =
+        runSortHost(hostSwapped, "--steps-pair", library + " " + input + " " + out, settings.runs);
+    constexpr std::size_t kFigures = sizeof kSteps / sizeof kSteps[0];
+    if (first.size() != 2 * kFigures || swapped.size() != 2 * kFigures) {
+      std::fprintf(stderr, "lexorn_benchmark: the paired runs of %s failed\n", build.name.c_str());
+      return false;
+    }
+    double ratios[2][kFigures];
+    for (std::size_t k = 0; k < kFigures; ++k) {
+      ratios[0][k] = first[k] / first[kFigures + k];
+      ratios[1][k] = swapped[kFigures + k] / swapped[k];
+    }
+    const char *orders[2] = {"first", "second"};
+    for (int order = 0; order < 2; ++order) {
+      std::printf("  %-22s %-9s", order == 0 ? build.name.c_str() : "", orders[order]);
+      for (std::size_t k = 0; k < kFigures; ++k)
+        std::printf(" %6.3fx", ratios[order][k]);
+      std::printf("\n");
+    }
+    std::printf("  %-22s %-9s", "", "both");
+    for (std::size_t k = 0; k < kFigures; ++k)
+      std::printf(" %6.3fx", std::sqrt(ratios[0][k] * ratios[1][k]));
+    std::printf("\n");
+  }
+  return true;
+}
+
 } // namespace
 
 // Scenario W: scenarios A and B through the timing host of each build
@@ -113,6 +167,8 @@ bool buildsSideBySide(const Settings &settings, const std::string &input) {
                   now[kHostSteps] / then[kHostSteps], now[kHostSteps + 1] / then[kHostSteps + 1]);
     }
   }
+  if (ok && anyBaseline)
+    ok = pairsAgainstBaselines(settings, input);
   std::printf("  output: %s\n", ok ? "byte-identical across every build" : "DIFFERS");
   return ok;
 }

@@ -166,4 +166,26 @@ bool runTimingHost(const std::string &host, const std::string &input, const std:
   return ran;
 }
 
+std::vector<double> runSortHost(const std::string &build, const std::string &mode,
+                                const std::string &files, int runs) {
+  const std::size_t space = build.rfind(' ');
+  const std::string command = build.substr(0, space) + " " + mode + " " + build.substr(space + 1) +
+                              " " + files + " " + std::to_string(runs);
+  std::vector<double> numbers;
+  std::FILE *pipe = popen(command.c_str(), "r");
+  char line[256];
+  if (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::stringstream fields(line);
+    std::string name;
+    fields >> name;
+    for (double v; fields >> v;)
+      numbers.push_back(v);
+  }
+  if (pipe == nullptr || pclose(pipe) != 0) {
+    std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
+    numbers.clear();
+  }
+  return numbers;
+}
+
 } // namespace lexorn::bench

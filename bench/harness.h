@@ -174,4 +174,11 @@ using HostSteps = std::vector<double>[kHostSteps];
 bool runTimingHost(const std::string &host, const std::string &input, const std::string &out,
                    int textbookRuns, HostSteps &lexorn, double textbook[kHostSteps]);
 
+// One timing host in one of its modes (--sort, --resort, --sort-pair,
+// --steps-pair, ...): the numbers after the name on the first line it
+// prints, or none when it fails.  A build is "HOST LIBRARY": the mode goes
+// between them, and `files` and `runs` after.
+std::vector<double> runSortHost(const std::string &build, const std::string &mode,
+                                const std::string &files, int runs);
+
 } // namespace lexorn::bench

@@ -17,31 +17,6 @@ namespace lexorn::bench {
 
 namespace {
 
-// One timing host in its --sort or --resort mode: the numbers after the
-// name on the line it prints, or none when it fails.
-std::vector<double> runSortHost(const std::string &build, const std::string &mode,
-                                const std::string &files, int runs) {
-  // A build is "HOST LIBRARY": the mode goes between them.
-  const std::size_t space = build.rfind(' ');
-  const std::string command = build.substr(0, space) + " " + mode + " " + build.substr(space + 1) +
-                              " " + files + " " + std::to_string(runs);
-  std::vector<double> numbers;
-  std::FILE *pipe = popen(command.c_str(), "r");
-  char line[256];
-  if (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::stringstream fields(line);
-    std::string name;
-    fields >> name;
-    for (double v; fields >> v;)
-      numbers.push_back(v);
-  }
-  if (pipe == nullptr || pclose(pipe) != 0) {
-    std::fprintf(stderr, "lexorn_benchmark: %s failed\n", command.c_str());
-    numbers.clear();
-  }
-  return numbers;
-}
-
 // The list of `count` entries of `shape` at `path`, written there first where
 // it is missing; false, with the reason printed, where it cannot be.
 bool haveShape(const std::string &path, const std::string &shape, std::uint64_t count,
