@@ -420,51 +420,55 @@ bool timeStepsPair(const Loaded &a, const Loaded &b, const char *words, const st
   return true;
 }
 
+// The modes that load two libraries side by side: LIBRARY OTHER, then the
+// mode's own arguments, whose number `takes` gives, RUNS last, and for a
+// mode `orMore` a list of at least one after them.  -1 for a command line
+// that is none of them; otherwise the exit status.
+int runPairMode(int argc, char **argv) {
+  struct PairMode {
+    const char *name;
+    int takes;
+    bool orMore;
+  };
+  static const PairMode kModes[] = {{"--steps-pair", 3, false},  {"--prefix-pair", 3, true},
+                                    {"--resort-pair", 3, false}, {"--append-pair", 2, false},
+                                    {"--load-pair", 2, false},   {"--sort-pair", 2, false}};
+  const PairMode *mode = nullptr;
+  for (const PairMode &m : kModes)
+    if (argc >= 2 && std::string(argv[1]) == m.name &&
+        (m.orMore ? argc > 4 + m.takes : argc == 4 + m.takes))
+      mode = &m;
+  if (mode == nullptr)
+    return -1;
+  Loaded a, b;
+  if (!a.load(argv[2]) || !b.load(argv[3])) {
+    std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
+    return 1;
+  }
+  const std::string name = mode->name;
+  const int runs = std::max(1, std::atoi(argv[3 + mode->takes]));
+  bool ok;
+  if (name == "--steps-pair")
+    ok = timeStepsPair(a, b, argv[4], argv[5], runs);
+  else if (name == "--prefix-pair")
+    ok =
+        timePrefixPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6])), argv + 7, argc - 7);
+  else if (name == "--resort-pair")
+    ok = timeResortPair(a, b, argv[4], argv[5], runs);
+  else if (name == "--append-pair")
+    ok = timeAppendPair(a, b, argv[4], runs);
+  else if (name == "--load-pair")
+    ok = timeLoadPair(a, b, argv[4], runs);
+  else
+    ok = timeSortPair(a, b, argv[4], runs);
+  return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 7 && std::string(argv[1]) == "--steps-pair") {
-    Loaded a, b;
-    if (!a.load(argv[2]) || !b.load(argv[3])) {
-      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
-      return 1;
-    }
-    return timeStepsPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
-  }
-  if (argc >= 8 && std::string(argv[1]) == "--prefix-pair") {
-    Loaded a, b;
-    if (!a.load(argv[2]) || !b.load(argv[3])) {
-      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
-      return 1;
-    }
-    return timePrefixPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6])), argv + 7,
-                          argc - 7)
-               ? 0
-               : 1;
-  }
-  if (argc == 7 && std::string(argv[1]) == "--resort-pair") {
-    Loaded a, b;
-    if (!a.load(argv[2]) || !b.load(argv[3])) {
-      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
-      return 1;
-    }
-    return timeResortPair(a, b, argv[4], argv[5], std::max(1, std::atoi(argv[6]))) ? 0 : 1;
-  }
-  const bool appendPair = argc == 6 && std::string(argv[1]) == "--append-pair";
-  const bool loadPair = argc == 6 && std::string(argv[1]) == "--load-pair";
-  if (appendPair || loadPair || (argc == 6 && std::string(argv[1]) == "--sort-pair")) {
-    Loaded a, b;
-    if (!a.load(argv[2]) || !b.load(argv[3])) {
-      std::fprintf(stderr, "lexorn_timing_host: cannot load %s and %s\n", argv[2], argv[3]);
-      return 1;
-    }
-    const int runs = std::max(1, std::atoi(argv[5]));
-    return (appendPair ? timeAppendPair
-            : loadPair ? timeLoadPair
-                       : timeSortPair)(a, b, argv[4], runs)
-               ? 0
-               : 1;
-  }
+  if (const int paired = runPairMode(argc, argv); paired >= 0)
+    return paired;
   if (argc >= 2 && (std::string(argv[1]) == "--sort" || std::string(argv[1]) == "--resort")) {
     const bool resort = std::string(argv[1]) == "--resort";
     if (argc != (resort ? 6 : 5)) {

@@ -482,14 +482,11 @@ TEST(Sort, LongAppendedStretchIsCutAgain) {
     auto list = listOf(input, tuning);
     list->sort();
     std::map<const Node *, std::size_t> position = positionsOf(*list);
-    auto add = [&](const std::string &entry) {
-      ASSERT_TRUE(list->append(entry.data(), entry.size()));
-      position.emplace(list->back(), position.size());
-      input.push_back(entry);
-    };
     // Some with a line feed, which each piece cut off must count.
     for (int i = 0; i < 1000; ++i)
-      add("m" + std::to_string(random() % 300) + (i % 5 == 0 ? "\nx" : ""));
+      ASSERT_TRUE(appendNoted(*list,
+                              "m" + std::to_string(random() % 300) + (i % 5 == 0 ? "\nx" : ""),
+                              input, position));
     const std::size_t segmentsBefore = list->segmentCount();
     list->sort();
     expectSortedStably(*list, input, position);
@@ -502,7 +499,7 @@ TEST(Sort, LongAppendedStretchIsCutAgain) {
       EXPECT_LT(longest, 200u) << "into pieces of about a sorted segment's length";
     }
     for (const char *entry : {"m", "m150", "m150", "m299", "m~", "m0", "a"}) {
-      add(entry);
+      ASSERT_TRUE(appendNoted(*list, entry, input, position));
       list->sort();
       expectSortedStably(*list, input, position);
     }

@@ -138,11 +138,8 @@ private:
       s.firstSegment = range.begin;
       s.endSegment = range.end;
     }
-    for (std::size_t i = s.firstSegment; i < s.endSegment; ++i) {
-      s.count += segments[i].count;
-      s.entryBytes += segments[i].entryBytes;
-      s.lineFeeds += segments[i].lineFeeds;
-    }
+    for (std::size_t i = s.firstSegment; i < s.endSegment; ++i)
+      addTotals(s, segments[i]);
   }
 
   // A prefix of two bytes or more on a sorted list: its entries are one
