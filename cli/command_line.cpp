@@ -151,6 +151,8 @@ public:
       if (!ok)
         return false;
     }
+    if (!threadsTyped_.empty() && !parseThreads(error))
+      return false;
     if (result_.quiet && result_.verbose) {
       error = "options '--quiet' and '--verbose' exclude each other";
       return false;
@@ -313,9 +315,29 @@ private:
       selection_ = {Selection::prefix, value};
     } else if (name == 'P') {
       selection_ = {Selection::set, value};
+    } else if (name == 'j') {
+      threadsTyped_ = value;
     } else {
       pending_.push_back({value, selection_});
     }
+  }
+
+  // The last -j, a count of threads from 1 to kMostThreads.
+  bool parseThreads(std::string &error) {
+    constexpr std::size_t kMostThreads = 1024;
+    std::size_t threads = 0;
+    bool digits = threadsTyped_.find_first_not_of("0123456789") == std::string::npos;
+    for (std::size_t i = 0; digits && i < threadsTyped_.size(); ++i) {
+      threads = threads * 10 + static_cast<std::size_t>(threadsTyped_[i] - '0');
+      digits = threads <= kMostThreads;
+    }
+    if (!digits || threads == 0) {
+      error = "invalid number of threads '" + threadsTyped_ + "' (from 1 to " +
+              std::to_string(kMostThreads) + ")";
+      return false;
+    }
+    result_.threads = threads;
+    return true;
   }
 
   // The outputs that one -o stands for.
@@ -399,7 +421,8 @@ private:
   const std::vector<std::string> &args_;
   CommandLine &result_;
   std::size_t index_ = 0;
-  Selection selection_; // of the last -p or -P
+  Selection selection_;      // of the last -p or -P
+  std::string threadsTyped_; // of the last -j
   std::vector<PendingOutput> pending_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct CommandLine {
   std::vector<Input> inputs;
   bool sort = false;
   bool unique = false;
+  std::size_t threads = 0; // -j; 0: as many as help, on the processors there are
   std::vector<Output> outputs;
   std::vector<PrefixSplit> splits;
   bool quiet = false;

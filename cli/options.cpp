@@ -24,6 +24,10 @@ const Option kOptions[] = {
     {'s', "sort", nullptr, &CommandLine::sort, "put the entries in byte order"},
     {'u', "unique", nullptr, &CommandLine::unique,
      "drop repeated neighbours; with --sort, every repeat"},
+    {'j', "threads", "N", nullptr,
+     "sort on N threads (from 1; 1: the caller's alone);\n"
+     "by default as many as the processors the program\n"
+     "may run on, up to 8"},
     {0, kText, nullptr, nullptr, "\nOutput, after tidying, in the order given:"},
     {'p', "prefix", "PREFIX", nullptr,
      "outputs that follow take only the entries that begin\n"

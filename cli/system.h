@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,15 @@ std::vector<std::string> temporaryFilesLeftBeside(const std::string &path);
 // The system's own code beside a failure's errno reason, as text for the
 // end of the message (on Windows " (Windows error N)"), or nothing for 0.
 std::string describeSystemCode(unsigned long code);
+
+// The processors that the program may run on (its affinity), at least 1.
+std::size_t processorsAvailable();
+
+// Calls task(context, i) for every i below `tasks`, each on a thread of its
+// own but the first, which runs on the caller's, and returns once all have
+// returned.  A thread that cannot be started leaves its task to the
+// caller's thread, after the first.
+void runTogether(std::size_t tasks, void (*task)(void *context, std::size_t i), void *context);
 
 // Standard output takes the text's bytes as they are (Windows would double
 // the CR of every CR LF in text mode).

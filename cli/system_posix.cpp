@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,5 +103,50 @@ std::vector<std::string> temporaryFilesLeftBeside(const std::string &path) {
 std::string describeSystemCode(unsigned long) { return ""; }
 
 void useBinaryStandardOutput() {}
+
+std::size_t processorsAvailable() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+namespace {
+
+struct ThreadTask {
+  void (*task)(void *, std::size_t);
+  void *context;
+  std::size_t i;
+};
+
+void *runThreadTask(void *argument) {
+  const ThreadTask &task = *static_cast<const ThreadTask *>(argument);
+  task.task(task.context, task.i);
+  return nullptr;
+}
+
+} // namespace
+
+void runTogether(std::size_t tasks, void (*task)(void *context, std::size_t i), void *context) {
+  std::vector<ThreadTask> given(tasks);
+  std::vector<pthread_t> threads(tasks);
+  std::vector<bool> started(tasks, false);
+  for (std::size_t i = 1; i < tasks; ++i) {
+    given[i] = ThreadTask{task, context, i};
+    started[i] = pthread_create(&threads[i], nullptr, runThreadTask, &given[i]) == 0;
+  }
+  if (tasks != 0)
+    task(context, 0);
+  for (std::size_t i = 1; i < tasks; ++i)
+    if (!started[i])
+      task(context, i);
+  for (std::size_t i = 1; i < tasks; ++i)
+    if (started[i])
+      pthread_join(threads[i], nullptr);
+}
 
 } // namespace lexorn::cli::system

@@ -223,4 +223,49 @@ std::string describeSystemCode(unsigned long code) {
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
+std::size_t processorsAvailable() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  std::size_t count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+    for (; process != 0; process &= process - 1)
+      ++count;
+  return count != 0 ? count : 1;
+}
+
+namespace {
+
+struct ThreadTask {
+  void (*task)(void *, std::size_t);
+  void *context;
+  std::size_t i;
+};
+
+DWORD WINAPI runThreadTask(LPVOID argument) {
+  const ThreadTask &task = *static_cast<const ThreadTask *>(argument);
+  task.task(task.context, task.i);
+  return 0;
+}
+
+} // namespace
+
+void runTogether(std::size_t tasks, void (*task)(void *context, std::size_t i), void *context) {
+  std::vector<ThreadTask> given(tasks);
+  std::vector<HANDLE> threads(tasks, nullptr);
+  for (std::size_t i = 1; i < tasks; ++i) {
+    given[i] = ThreadTask{task, context, i};
+    threads[i] = CreateThread(nullptr, 0, runThreadTask, &given[i], 0, nullptr);
+  }
+  if (tasks != 0)
+    task(context, 0);
+  for (std::size_t i = 1; i < tasks; ++i)
+    if (threads[i] == nullptr)
+      task(context, i);
+  for (std::size_t i = 1; i < tasks; ++i)
+    if (threads[i] != nullptr) {
+      WaitForSingleObject(threads[i], INFINITE);
+      CloseHandle(threads[i]);
+    }
+}
+
 } // namespace lexorn::cli::system

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -408,6 +411,31 @@ const CliCase kCliCases[] = {
      "",
      std::string("lexorn: options '--quiet' and '--verbose' exclude each other\n") + kUsageLine,
      {}},
+    {"ThreadsGiven",
+     {"-su", "-j", "3", "fruit.txt", "--threads=1", "-o", "o.ini"},
+     0,
+     "",
+     "o.ini: 4 entries\n",
+     {{"o.ini", "[word]\r\n0=\"Pear\"\r\n1=\"apple\"\r\n2=\"avocado\"\r\n3=\"pear\"\r\n"}}},
+    {"NoThreads",
+     {"-su", "-j0", "fruit.txt", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: invalid number of threads '0' (from 1 to 1024)\n") + kUsageLine,
+     {}},
+    {"ThreadsNotANumber",
+     {"-su", "--threads=2x", "fruit.txt", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: invalid number of threads '2x' (from 1 to 1024)\n") + kUsageLine,
+     {}},
+    {"TooManyThreads",
+     {"-su", "-j", "99999999999999999999", "fruit.txt", "-o", "o.ini"},
+     2,
+     "",
+     std::string("lexorn: invalid number of threads '99999999999999999999' (from 1 to 1024)\n") +
+         kUsageLine,
+     {}},
     {"Version", {"--version"}, 0, "lexorn " LEXORN_VERSION_TEXT "\n", "", {}},
 };
 
@@ -516,6 +544,48 @@ TEST(Cli, TextToStandardOutputExactly) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.rawOut, "[word]\r\n0=\"x\"\r\n1=\"two\r\nlines\"\r\n");
   EXPECT_EQ(run.err, "standard output: 2 entries\n");
+}
+
+// Whether two files hold the same bytes, read a piece at a time: a test
+// process that held large files whole would stay large, and its forked
+// children with it, which the tests of peak memory would count.
+bool sameFileBytes(const std::string &a, const std::string &b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  char pieceA[1 << 16], pieceB[1 << 16];
+  while (first && second) {
+    first.read(pieceA, sizeof pieceA);
+    second.read(pieceB, sizeof pieceB);
+    if (first.gcount() != second.gcount() ||
+        std::memcmp(pieceA, pieceB, static_cast<std::size_t>(first.gcount())) != 0)
+      return false;
+  }
+  return first.eof() && second.eof();
+}
+
+// A list long enough to be sorted in parts gives the same bytes on any
+// number of threads, with and without --unique, and the same as on one.
+TEST(Cli, ThreadsWriteTheSameBytes) {
+  TempDir dir;
+  std::mt19937 random(46);
+  {
+    std::ofstream words(dir.file("w.txt"), std::ios::binary);
+    for (std::size_t i = 0; i < (std::size_t{1} << 20) + 4096; ++i) {
+      // Leading bytes of every kind, heavy and light, and many repeats.
+      const unsigned lead = random() % 4 == 0 ? 'a' + random() % 3 : 33 + random() % 222;
+      words << static_cast<char>(lead);
+      for (std::size_t k = random() % 12; k != 0; --k)
+        words << static_cast<char>('a' + random() % 4);
+      words << '\n';
+    }
+  }
+  for (const char *tidy : {"-su", "-s"}) {
+    ASSERT_EQ(runLexorn(dir, {"-q", tidy, "-j", "1", "w.txt", "-o", "one.ini"}).status, 0);
+    for (const char *threads : {"2", "3", "8", "64"}) {
+      ASSERT_EQ(runLexorn(dir, {"-q", tidy, "-j", threads, "w.txt", "-o", "more.ini"}).status, 0);
+      EXPECT_TRUE(sameFileBytes(dir.file("one.ini"), dir.file("more.ini")))
+          << tidy << " -j " << threads;
+    }
+  }
 }
 
 // -v tells each step: what each input added, what unique removed, what each

@@ -42,7 +42,7 @@ private:
 // order of their indices.
 std::vector<std::uint32_t> itemSortOrder(const std::vector<std::string> &entries,
                                          const ItemTuning &tuning) {
-  const SortScratch::Offsets o = SortScratch::offsetsFor(entries.size(), false);
+  const SortScratch::Offsets o = SortScratch::offsetsFor(entries.size(), SortScratch::Tables::none);
   std::vector<std::uint64_t> block(o.bytes / 8 + 1);
   char *at = reinterpret_cast<char *>(block.data());
   const ItemArrays arrays = SortScratch::itemArraysIn(at, o);
@@ -127,20 +127,24 @@ INSTANTIATE_TEST_SUITE_P(Tables, ItemSortShapes, ::testing::ValuesIn(kShapes),
 // scratch stays within the address space that the header promises, which
 // says the same figures as the code.
 TEST(SortScratch, ArraysAlignedAndWithinTheHeadersBound) {
-  for (bool distributed : {false, true}) {
+  for (SortScratch::Tables tables :
+       {SortScratch::Tables::none, SortScratch::Tables::both, SortScratch::Tables::second}) {
     for (std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{1001},
                                  L::kMostCapacity - 1, L::kMostCapacity}) {
-      const SortScratch::Offsets o = SortScratch::offsetsFor(capacity, distributed);
+      const SortScratch::Offsets o = SortScratch::offsetsFor(capacity, tables);
       EXPECT_EQ(o.nextKeys % sizeof(std::uint64_t), 0u) << capacity;
       EXPECT_EQ(o.nodes % sizeof(Node *), 0u) << capacity;
       EXPECT_EQ(o.tables % alignof(BucketTables), 0u);
+      EXPECT_EQ(o.runMerge % alignof(RunMergeState), 0u);
+      EXPECT_EQ(o.pairsSeen % alignof(PairSpread::Seen), 0u);
       for (std::size_t offset :
            {o.items, o.spare, o.digitCounts, o.wholeKeyCounts, o.digitStarts, o.digitEnds})
         EXPECT_EQ(offset % sizeof(std::uint32_t), 0u) << capacity;
       EXPECT_GE(o.bytes, o.digitEnds + L::kMostDigitValues * sizeof(std::uint32_t));
     }
   }
-  EXPECT_LE(SortScratch::offsetsFor(L::kMostCapacity, true).bytes, SortScratch::kPromisedBytes);
+  EXPECT_LE(SortScratch::offsetsFor(L::kMostCapacity, SortScratch::Tables::both).bytes,
+            SortScratch::kPromisedBytes);
 #if defined(LEXORN_HEADER_PATH)
   // The header's sentence, with the two figures in it.
   std::string header = readFile(LEXORN_HEADER_PATH);

@@ -10,6 +10,7 @@
 #include "node_keys.h"
 #include "segment_index.h"
 #include "sort/kept_scratch.h"
+#include "sort_helpers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,7 @@ struct ListTuning {
   std::size_t segmentLeast = 32; // nodes a segment holds at least, but at a change of leading byte
   std::size_t lanes = 64;        // chains walked side by side
   bool mergeSortOnly = false;    // sort as if the scratch could not be had
+  std::size_t partsFrom = std::size_t{1} << 20; // lists sorted in parts where threads are lent
   std::size_t writeBufferBytes = std::size_t{4} << 20; // INI text per write, at least 16
 };
 
@@ -79,7 +81,9 @@ public:
   // bytes of every line must be readable, past its end where it is shorter.
   template <typename NextLine> bool appendEach(NextLine &&nextLine);
   void clear();
-  void sort();
+  // Byte order, stable.  A program may lend the sort its threads; the
+  // library's own calls lend none.
+  void sort(const SortHelpers *helpers = nullptr);
   void unique();
 
   // A point to return to: rollback() drops every entry appended since.

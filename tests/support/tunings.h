@@ -136,4 +136,18 @@ inline ListTuning mergeOnly() {
   return tuning;
 }
 
+// Sorts in parts from any length, where threads are lent: buckets small
+// enough that a few thousand entries fill both tables and the run merges.
+inline ListTuning inParts() {
+  ListTuning tuning = small();
+  tuning.bucketCapacity = 64;
+  tuning.distributeAgainAbove = 16;
+  tuning.runAbove = 32;
+  tuning.batchBelow = 4;
+  tuning.batchMost = 32;
+  tuning.segments = 40;
+  tuning.partsFrom = 0;
+  return tuning;
+}
+
 } // namespace lexorn::testing::tunings

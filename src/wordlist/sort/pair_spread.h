@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace lexorn {
 
@@ -23,7 +24,16 @@ public:
   // A distribution pays off where it fills buckets with this many nodes on average.
   static constexpr std::size_t kDenseNodes = 40;
 
-  PairSpread() = default;
+  // The pairs met, one bit each: 8 KiB, too much for the stack of a host's
+  // thread, and zero between samples.
+  struct Seen {
+    std::uint64_t bits[(std::size_t{1} << (8 * L::kDistributionBytes)) / 64];
+  };
+
+  // In the static bits, claimed while the sample lives (static_scratch.h).
+  PairSpread() : claim_(std::in_place), seen_(staticSeen()) {}
+  // In bits of the caller's, for samples that may be taken at once.
+  explicit PairSpread(Seen &seen) : seen_(seen) {}
   PairSpread(const PairSpread &) = delete;
   PairSpread &operator=(const PairSpread &) = delete;
   // Leaves the bits zero for the next sample.
@@ -53,18 +63,13 @@ public:
   bool thinFor(std::size_t count) const { return std::uint64_t{count} < kDenseNodes * pairs(); }
 
 private:
-  // The pairs met, one bit each: 8 KiB, too much for the stack of a host's
-  // thread, so static, and zero between samples (static_scratch.h).
-  struct Seen {
-    std::uint64_t bits[(std::size_t{1} << (8 * L::kDistributionBytes)) / 64];
-  };
-  static Seen &seen() {
+  static Seen &staticSeen() {
     static Seen bits{};
     return bits;
   }
 
-  const StaticScratchClaim<Seen> claim_;
-  Seen &seen_ = seen();
+  std::optional<StaticScratchClaim<Seen>> claim_;
+  Seen &seen_;
   std::size_t sampled_ = 0;
   std::size_t distinct_ = 0;
 };

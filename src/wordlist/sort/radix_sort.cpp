@@ -29,6 +29,12 @@
 //      of that distribution larger than runAbove is sorted runAbove at a time, and
 //      the sorted runs are merged.
 // 3. Every node is emitted to the sink in the final order.
+//
+// A program that lends the sort its threads (sort_helpers.h) has step 2's
+// buckets sorted in parts at once: each part a stretch of leading bytes,
+// sorted by one thread in a block of its own into a part of the sorted
+// order, the parts then joined in order.  The first table is only read once
+// the distribution is over, and every node lies in one bucket.
 
 #include "radix_sort.h"
 
@@ -38,11 +44,15 @@
 #include "platform/memory.h"
 #include "run_merge.h"
 #include "sort_scratch.h"
+#include "wordlist/sort_helpers.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <type_traits>
 
 namespace lexorn {
 
@@ -56,6 +66,14 @@ static_assert((kDistributeAhead & (kDistributeAhead - 1)) == 0,
               "a place among them is taken with a mask");
 // Leading pairs whose buckets' stripes stay in cache as a list is distributed.
 constexpr std::size_t kPairsInCache = 8192;
+// Threads that a sort in parts takes at most, and parts per thread: more
+// parts than threads even out the parts' sizes, as a thread done with one
+// takes the next.
+constexpr std::size_t kMostPartThreads = 8;
+constexpr std::size_t kPartsPerThread = 2;
+constexpr std::size_t kMostParts = kMostPartThreads * kPartsPerThread;
+static_assert(L::kDistributionBytes == 2,
+              "a first bucket's leading byte is its number's high byte");
 
 // The gathered entries, as the item sort reaches them: through the nodes.
 struct GatheredNodes {
@@ -74,8 +92,9 @@ struct GatheredNodes {
 template <typename Sink> class RadixSort {
 public:
   RadixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-            Sink &out)
-      : start_(start), count_(count), tuning_(tuning), scratch_(scratch), out_(out) {
+            Sink &out, const SortHelpers *helpers)
+      : start_(start), count_(count), tuning_(tuning), scratch_(scratch), out_(&out),
+        helpers_(helpers) {
     capacity_ = tuning.bucketCapacity == 0 ? 1 : tuning.bucketCapacity;
     if (capacity_ > L::kMostCapacity)
       capacity_ = L::kMostCapacity;
@@ -116,23 +135,60 @@ public:
       distributeAhead(tables);
     else
       distributeInOrder(tables);
+    if constexpr (std::is_same_v<Sink, SortedListBuilder>)
+      if (sortInParts())
+        return true;
     for (std::size_t b = 0; b < L::kBuckets; ++b)
       sortFirstTable(b, L::kDistributionBytes);
     sortBatch();
     return true;
   }
 
+  // The scratch of a sorter of parts of the distribution in `shared`: its
+  // own second table and item arrays, as large as those of `whole`.
+  bool reservePart(BucketTables &shared, const RadixSort &whole) {
+    capacity_ = whole.capacity_;
+    if (!reserve(SortScratch::Tables::second))
+      return false;
+    tables_ = &shared;
+    return true;
+  }
+
+  // Sorts the buckets of the leading bytes [begin, end) into `part`, which
+  // then stands alone.
+  void sortPart(unsigned begin, unsigned end, SortedListBuilder &part) {
+    out_ = &part;
+    for (std::size_t b = std::size_t{begin} << 8; b < std::size_t{end} << 8; ++b)
+      sortFirstTable(b, L::kDistributionBytes);
+    sortBatch();
+    part.finishPart();
+  }
+
 private:
   // One block, laid out by SortScratch.
   bool reserve(bool distributed) {
-    const SortScratch::Offsets o = SortScratch::offsetsFor(capacity_, distributed);
+    return reserve(distributed ? SortScratch::Tables::both : SortScratch::Tables::none);
+  }
+  bool reserve(SortScratch::Tables tables) {
+    const SortScratch::Offsets o = SortScratch::offsetsFor(capacity_, tables);
+    const bool distributed = tables != SortScratch::Tables::none;
     // The bucket tables start empty as zero bytes: a fresh block's pages
-    // are zero already, and those the distribution never reaches take no memory.
+    // are zero already, and those the distribution never reaches take no
+    // memory.  So do the bits of the samples.
     block_ = scratch_.take(o.bytes, distributed);
     if (block_.at == nullptr)
       return false;
     char *at = static_cast<char *>(block_.at);
-    tables_ = distributed ? reinterpret_cast<BucketTables *>(at + o.tables) : nullptr;
+    if (tables == SortScratch::Tables::both) {
+      tables_ = reinterpret_cast<BucketTables *>(at + o.tables);
+      second_ = &tables_->second;
+    } else if (tables == SortScratch::Tables::second) {
+      second_ = reinterpret_cast<BucketTable<L::kBuckets> *>(at + o.tables);
+    }
+    if (distributed) {
+      runMergeState_ = reinterpret_cast<RunMergeState *>(at + o.runMerge);
+      seen_ = reinterpret_cast<PairSpread::Seen *>(at + o.pairsSeen);
+    }
     nodes_ = reinterpret_cast<Node **>(at + o.nodes);
     const ItemArrays arrays = SortScratch::itemArraysIn(at, o);
     entries_.nodes = nodes_;
@@ -169,12 +225,110 @@ private:
 
   // Whether a bucket distributed again by its two bytes from `known` on would
   // spread thinly over the buckets of that distribution.
-  static bool spreadsThin(const Bucket &bucket, std::size_t count, std::size_t known) {
-    PairSpread spread;
+  bool spreadsThin(const Bucket &bucket, std::size_t count, std::size_t known) const {
+    PairSpread spread(*seen_);
     unwind(
         bucket, count, [&](const Node *node) { spread.add(storedBucketOf(node, known)); },
         PairSpread::kSampled);
     return spread.thinFor(count);
+  }
+
+  // Step 2's buckets sorted in parts on the threads that the program lends,
+  // then joined in order into the sink.  False, with nothing emitted, where
+  // no threads are lent, the list is short, one leading byte holds nearly
+  // all of it, or the parts' scratch cannot be had.
+  bool sortInParts() {
+    if (helpers_ == nullptr || helpers_->threads < 2 || count_ < tuning_.partsFrom)
+      return false;
+    const std::size_t threads =
+        helpers_->threads < kMostPartThreads ? helpers_->threads : kMostPartThreads;
+    unsigned begins[kMostParts + 1];
+    const std::size_t parts = cutParts(threads * kPartsPerThread, begins);
+    if (parts < 2)
+      return false;
+    const std::size_t sorterCount = parts < threads ? parts : threads;
+    // Declared before the sorters, which give their blocks back to them.
+    KeptScratch scratches[kMostPartThreads];
+    std::optional<RadixSort> sorters[kMostPartThreads];
+    for (std::size_t t = 0; t < sorterCount; ++t) {
+      sorters[t].emplace(start_, count_, tuning_, scratches[t], *out_, nullptr);
+      if (!sorters[t]->reservePart(*tables_, *this))
+        return false;
+    }
+    const PartIndexes indexes(parts);
+    if (indexes.at == nullptr)
+      return false;
+    std::optional<SortedListBuilder> builders[kMostParts];
+    for (std::size_t p = 0; p < parts; ++p)
+      builders[p].emplace(*out_, indexes.at[p]);
+
+    struct Job {
+      std::optional<RadixSort> *sorters;
+      std::optional<SortedListBuilder> *builders;
+      const unsigned *begins;
+      std::size_t parts;
+      std::atomic<std::size_t> next;
+    } job{sorters, builders, begins, parts, {0}};
+    helpers_->runTogether(
+        helpers_->context, sorterCount,
+        [](void *context, std::size_t thread) {
+          Job &job = *static_cast<Job *>(context);
+          for (std::size_t p; (p = job.next.fetch_add(1, std::memory_order_relaxed)) < job.parts;)
+            job.sorters[thread]->sortPart(job.begins[p], job.begins[p + 1], *job.builders[p]);
+        },
+        &job);
+    for (std::size_t p = 0; p < parts; ++p)
+      out_->takePart(*builders[p]);
+    return true;
+  }
+
+  // The segment indexes of the parts, one each, in one block.
+  struct PartIndexes {
+    explicit PartIndexes(std::size_t parts)
+        : at(static_cast<SegmentIndex *>(allocateBytes(parts * sizeof(SegmentIndex)))) {
+      for (std::size_t p = 0; at != nullptr && p < parts; ++p)
+        new (&at[p]) SegmentIndex();
+    }
+    ~PartIndexes() { freeBytes(at); }
+    PartIndexes(const PartIndexes &) = delete;
+    PartIndexes &operator=(const PartIndexes &) = delete;
+    SegmentIndex *at;
+  };
+  static_assert(std::is_trivially_destructible_v<SegmentIndex>, "a part's index is freed as bytes");
+
+  // Cuts the leading bytes into at most `wanted` stretches of about as many
+  // nodes each, none empty, whose first bytes go to `begins`, with 256
+  // after the last; returns how many.
+  std::size_t cutParts(std::size_t wanted, unsigned *begins) const {
+    std::size_t ofByte[256] = {};
+    for (std::size_t b = 0; b < L::kBuckets; ++b)
+      ofByte[b >> 8] += nodesUnder(b);
+    std::size_t parts = 0;
+    std::uint64_t taken = 0;
+    std::uint64_t takenByParts = 0; // the nodes of the parts cut so far
+    begins[0] = 0;
+    for (unsigned byte = 0; byte + 1 < 256; ++byte) {
+      taken += ofByte[byte];
+      if (parts + 1 < wanted && taken * wanted >= (parts + 1) * std::uint64_t{count_} &&
+          taken != takenByParts && taken != count_) {
+        begins[++parts] = byte + 1;
+        takenByParts = taken;
+      }
+    }
+    begins[++parts] = 256;
+    return parts;
+  }
+
+  // The nodes distributed to bucket `at` of the first table, or to the
+  // blocks that split it.
+  std::size_t nodesUnder(std::size_t at) const {
+    const std::size_t block = tables_->splitOf[at];
+    if (block == 0)
+      return tables_->first.count(at);
+    std::size_t nodes = 0;
+    for (std::size_t byte = 0; byte < L::kBlockBuckets; ++byte)
+      nodes += nodesUnder(blockStart(block) + byte);
+    return nodes;
   }
 
   // Distributes the list to the first table in list order.
@@ -243,7 +397,7 @@ private:
   void sortFirstLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       sortBatch();
-      emitAsDistributed(bucket, count, out_);
+      emitAsDistributed(bucket, count, *out_);
       return;
     }
     if (count <= distributeAbove_ || (count <= capacity_ && spreadsThin(bucket, count, known))) {
@@ -251,7 +405,7 @@ private:
       gatherBucket(bucket, count, known, 0, true);
       return;
     }
-    auto &table = tables_->second;
+    auto &table = *second_;
     std::size_t last = 0;
     unwind(bucket, count, [&](Node *node) {
       last = storedBucketOf(node, known);
@@ -290,7 +444,7 @@ private:
     table.clear();
     if (shared->allEqual()) {
       sortBatch();
-      emitAsDistributed(turned, count, out_);
+      emitAsDistributed(turned, count, *out_);
       return false;
     }
     const std::size_t common = shared->length();
@@ -304,7 +458,7 @@ private:
   void sortSecondLevel(const Bucket &bucket, std::size_t count, std::size_t known, bool equal) {
     if (equal) {
       sortBatch();
-      emit(bucket, count, out_);
+      emit(bucket, count, *out_);
       return;
     }
     if (count <= runLength_) {
@@ -317,7 +471,7 @@ private:
     // losers then merges: the few such buckets of a large list would
     // otherwise make the part of the scratch that a sort touches several
     // times larger for a gain in time of well under one per cent.
-    RunMerge runs(tuning_, NodeSink(out_));
+    RunMerge runs(tuning_, NodeSink(*out_), *runMergeState_);
     L::ItemIndex k = 0;
     unwind(bucket, count, [&](Node *node) {
       gather(k++, node, known);
@@ -349,7 +503,7 @@ private:
         [items](std::size_t i) { return ItemSort<GatheredNodes>::keyedMarkAt(items, i); });
   }
 
-  void sortAndEmit(std::size_t count, std::size_t offset) { sortGathered(count, offset, out_); }
+  void sortAndEmit(std::size_t count, std::size_t offset) { sortGathered(count, offset, *out_); }
 
   // Gathers a bucket of `count` nodes whose entries share their first
   // `known` bytes, its nodes coming back last first where `reversed`.  A
@@ -404,7 +558,8 @@ private:
   std::size_t count_;
   const ListTuning &tuning_;
   KeptScratch &scratch_;
-  Sink &out_;
+  Sink *out_;
+  const SortHelpers *helpers_;
   std::size_t capacity_;
   std::size_t distributeAbove_;
   std::size_t runLength_;  // buckets distributed twice and larger are sorted in runs so long
@@ -414,6 +569,9 @@ private:
   std::size_t batchShared_ = 0; // the bytes the batch's entries agree on
   KeptScratch::Block block_{nullptr, 0};
   BucketTables *tables_ = nullptr;
+  BucketTable<L::kBuckets> *second_ = nullptr;
+  RunMergeState *runMergeState_ = nullptr;
+  PairSpread::Seen *seen_ = nullptr;
   Node **nodes_ = nullptr;
   GatheredNodes entries_{nullptr};
   std::optional<ItemSort<GatheredNodes>> items_; // once the scratch is had
@@ -423,13 +581,13 @@ private:
 
 template <typename Sink>
 bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-               Sink &out) {
-  return RadixSort<Sink>(start, count, tuning, scratch, out).run();
+               Sink &out, const SortHelpers *helpers) {
+  return RadixSort<Sink>(start, count, tuning, scratch, out, helpers).run();
 }
 
 template bool radixSort<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
-                                           KeptScratch &, SortedListBuilder &);
+                                           KeptScratch &, SortedListBuilder &, const SortHelpers *);
 template bool radixSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
-                                     SortedChain &);
+                                     SortedChain &, const SortHelpers *);
 
 } // namespace lexorn

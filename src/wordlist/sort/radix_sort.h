@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sorted_list_builder.h"
+#include "wordlist/sort_helpers.h"
 #include "wordlist/word_list.h"
 
 #include <cstddef>
@@ -10,9 +11,10 @@ namespace lexorn {
 // Sorts the `count` nodes of the list from `start` on, stably, and hands them
 // to `out` in order, in a scratch block from `scratch`.  False, with the
 // nodes untouched, where its scratch cannot be had.  `Sink` is SortedListBuilder
-// or SortedChain.
+// or SortedChain.  A whole list's sort takes the threads of `helpers`, where
+// not null.
 template <typename Sink>
 bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-               Sink &out);
+               Sink &out, const SortHelpers *helpers = nullptr);
 
 } // namespace lexorn

@@ -12,41 +12,9 @@ namespace lexorn {
 
 namespace {
 
-constexpr std::size_t kMaxFanIn = ListLimits::kMaxFanIn;
-
-// The most runs that wait on the stack for a fan-in of `fanIn`: fewer than
-// `fanIn` of each level, one more while a push merges, for as many levels as
-// a 64-bit count of runs can fill.
-constexpr std::size_t mostPendingFor(std::size_t fanIn) {
-  std::size_t levels = 1;
-  for (std::uint64_t runs = fanIn; runs <= UINT64_MAX / fanIn; runs *= fanIn)
-    ++levels;
-  return (fanIn - 1) * (levels + 1) + 1;
-}
-
-constexpr std::size_t mostPending() {
-  std::size_t most = 0;
-  for (std::size_t fanIn = 2; fanIn <= kMaxFanIn; ++fanIn)
-    most = mostPendingFor(fanIn) > most ? mostPendingFor(fanIn) : most;
-  return most;
-}
-
-constexpr std::size_t kPendingCapacity = mostPending();
-
-struct Pending {
-  Node *run;
-  unsigned level;
-};
-
-// A run's current head with its first sixteen bytes beside it: neighbours
-// in a merge often share their first eight, and comparing these bytes
-// settles most contests without touching a node.  The tree keeps whole
-// copies, which move in two or three register moves on every target.
-struct Contender {
-  LeadingBytes bytes;
-  Node *node; // null once the run is exhausted
-  std::size_t run;
-};
+using Pending = RunMergeState::Pending;
+using Contender = RunMergeState::Contender;
+constexpr std::size_t kMaxFanIn = RunMergeState::kMaxFanIn;
 
 Contender contender(Node *node, std::size_t run) {
   if (node == nullptr)
@@ -67,16 +35,9 @@ bool beats(const Contender &a, const Contender &b) {
   return order != 0 ? order < 0 : a.run < b.run;
 }
 
-// The merge's state, shared by every list: one merge runs at a time, under
-// the call lock (static_scratch.h).
-Pending pending[kPendingCapacity];
-std::size_t pendingCount = 0;
-Contender winners[2 * kMaxFanIn];
-Contender losers[kMaxFanIn];
-// The final merge's nodes, emitted a batch at a time.  Each node's link
-// is read as it wins, so the sink may relink it before the batch is full.
-constexpr std::size_t kEmitBatch = 256;
-Node *emitBatch[kEmitBatch];
+// The state of the merges that bring none, shared by every list: one such
+// merge runs at a time, under the call lock (static_scratch.h).
+RunMergeState staticState;
 
 std::size_t clampFanIn(std::size_t fanIn) {
   if (fanIn < 2)
@@ -87,13 +48,20 @@ std::size_t clampFanIn(std::size_t fanIn) {
 } // namespace
 
 RunMerge::RunMerge(const ListTuning &tuning, NodeSink out)
-    : out_(out), fanIn_(clampFanIn(tuning.fanIn)) {
-  pendingCount = 0;
+    : claim_(std::in_place), state_(staticState), out_(out), fanIn_(clampFanIn(tuning.fanIn)) {
+  state_.pendingCount = 0;
+}
+
+RunMerge::RunMerge(const ListTuning &tuning, NodeSink out, RunMergeState &state)
+    : state_(state), out_(out), fanIn_(clampFanIn(tuning.fanIn)) {
+  state_.pendingCount = 0;
 }
 
 void RunMerge::add(Node *run) { push(run, 0); }
 
 void RunMerge::finish() {
+  std::size_t &pendingCount = state_.pendingCount;
+  Pending *pending = state_.pending;
   // Merge from the back, where the runs are newest, so that every merge
   // takes neighbouring runs and equal entries keep their order.
   while (pendingCount > fanIn_) {
@@ -108,9 +76,11 @@ void RunMerge::finish() {
 // Runs wait on a stack, oldest first, with levels that never rise toward
 // the top; `fanIn` runs of one level become one run of the next.
 void RunMerge::push(Node *run, unsigned level) {
+  std::size_t &pendingCount = state_.pendingCount;
+  Pending *pending = state_.pending;
   // The bound holds by its derivation; where the checks are on, each push
   // is held to it too.
-  checkHolds(pendingCount < kPendingCapacity, "the run merge's stack overflows");
+  checkHolds(pendingCount < RunMergeState::kPendingCapacity, "the run merge's stack overflows");
   pending[pendingCount++] = Pending{run, level};
   for (;;) {
     std::size_t same = 0;
@@ -129,6 +99,10 @@ void RunMerge::push(Node *run, unsigned level) {
 // path and compares with what it finds.  The final merge hands the nodes
 // over instead of linking them.
 Node *RunMerge::mergeRuns(std::size_t from, std::size_t count, bool final) {
+  const Pending *pending = state_.pending;
+  Contender *winners = state_.winners;
+  Contender *losers = state_.losers;
+  Node **emitBatch = state_.emitBatch;
   std::size_t leaves = 1;
   while (leaves < count)
     leaves <<= 1;
@@ -152,7 +126,7 @@ Node *RunMerge::mergeRuns(std::size_t from, std::size_t count, bool final) {
     winner = contender(node->chainNext(), winner.run);
     if (final) {
       emitBatch[batched++] = node;
-      if (batched == kEmitBatch) {
+      if (batched == RunMergeState::kEmitBatch) {
         out_.putAll(emitBatch, batched);
         batched = 0;
       }

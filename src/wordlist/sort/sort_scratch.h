@@ -4,6 +4,8 @@
 // same sizes give the allocation and the bound that the header promises.
 
 #include "bucket_distribution.h"
+#include "pair_spread.h"
+#include "run_merge.h"
 #include "sort_layout.h"
 
 #include <cstddef>
@@ -31,9 +33,16 @@ struct ItemArrays {
 };
 
 struct SortScratch {
+  // The bucket tables a block holds: none for a list sorted whole in it,
+  // both for one distributed, and the second alone for a part of a
+  // distribution sorted beside the others (radix_sort.h).
+  enum class Tables { none, both, second };
+
   // Byte offsets into the block, and its size.
   struct Offsets {
-    std::size_t tables; // the bucket tables, where the sort distributes
+    std::size_t tables;    // the bucket tables, where the sort distributes
+    std::size_t runMerge;  // with tables: the state of the run merges of large buckets
+    std::size_t pairsSeen; // with tables: the bits of the samples of buckets
     std::size_t nextKeys;
     std::size_t nodes;
     std::size_t items;
@@ -61,11 +70,10 @@ struct SortScratch {
             o.digitValues};
   }
 
-  // The scratch of a sort of `capacity` items at a time, with the bucket
-  // tables where `distributed`.  Each array starts at a multiple of its element's
-  // size, which 32-bit Windows needs of a 64-bit word though its pointers
-  // take four bytes.
-  static constexpr Offsets offsetsFor(std::size_t capacity, bool distributed) {
+  // The scratch of a sort of `capacity` items at a time, with `tables`.
+  // Each array starts at a multiple of its element's size, which 32-bit
+  // Windows needs of a 64-bit word though its pointers take four bytes.
+  static constexpr Offsets offsetsFor(std::size_t capacity, Tables tables) {
     Offsets o{};
     std::size_t at = 0;
     auto place = [&at](std::size_t bytes, std::size_t alignment) {
@@ -74,7 +82,13 @@ struct SortScratch {
       at += bytes;
       return start;
     };
-    o.tables = place(distributed ? sizeof(BucketTables) : 0, alignof(BucketTables));
+    const bool distributed = tables != Tables::none;
+    const std::size_t tableBytes = tables == Tables::both     ? sizeof(BucketTables)
+                                   : tables == Tables::second ? sizeof(BucketTable<L::kBuckets>)
+                                                              : 0;
+    o.tables = place(tableBytes, alignof(BucketTables));
+    o.runMerge = place(distributed ? sizeof(RunMergeState) : 0, alignof(RunMergeState));
+    o.pairsSeen = place(distributed ? sizeof(PairSpread::Seen) : 0, alignof(PairSpread::Seen));
     o.nextKeys = place(capacity * sizeof(std::uint64_t), sizeof(std::uint64_t));
     o.nodes = place(capacity * sizeof(Node *), sizeof(Node *));
     o.items = place(capacity * sizeof(SortItem), sizeof(std::uint32_t));
@@ -89,7 +103,8 @@ struct SortScratch {
   }
 };
 
-static_assert(SortScratch::offsetsFor(L::kMostCapacity, true).bytes <= SortScratch::kPromisedBytes,
+static_assert(SortScratch::offsetsFor(L::kMostCapacity, SortScratch::Tables::both).bytes <=
+                  SortScratch::kPromisedBytes,
               "the scratch stays within what the header promises");
 
 } // namespace lexorn

@@ -13,8 +13,17 @@ namespace lexorn {
 // sorts emit each node once; until then they may use its link as they like.
 class SortedListBuilder {
 public:
-  explicit SortedListBuilder(WordList &list) : list_(list), segmentLength_(segmentLengthOf(list)) {
-    list.index_.forgetAll();
+  explicit SortedListBuilder(WordList &list)
+      : list_(list), index_(list.index_), head_(list.head_), segmentLength_(segmentLengthOf(list)) {
+    index_.forgetAll();
+  }
+  // A builder of one part of the list's order, sorted beside the parts
+  // before and after it, which takePart() then joins.  A part begins at a
+  // change of leading byte, where a segment begins anyway, so that the parts'
+  // segments are those of one builder.  Its segments go to `index`.
+  SortedListBuilder(const SortedListBuilder &whole, SegmentIndex &index)
+      : list_(whole.list_), index_(index), head_(partHead_), segmentLength_(whole.segmentLength_) {
+    index_.forgetAll();
   }
 
   // The nodes after which a sort of `list` cuts a segment.  Segments cut so,
@@ -69,7 +78,7 @@ public:
       if (last != nullptr)
         last->linkBetween(beforeLast, node, lastMark);
       else
-        list_.head_ = node;
+        head_ = node;
       // A segment ends at every change of leading byte and after
       // segmentLength_ nodes, which keeps their number within
       // WordList::kMaxSegments.
@@ -107,13 +116,56 @@ public:
     list_.tail_ = last_;
     list_.sorted_ = segmentsFit_;
     list_.marked_ = segmentsFit_;
-    list_.index_.cover(segmentsFit_ ? list_.count_ : 0);
+    index_.cover(segmentsFit_ ? list_.count_ : 0);
+  }
+
+  // Ends a part: its nodes a chain that stands alone, its segments closed.
+  void finishPart() {
+    if (last_ != nullptr)
+      last_->linkBetween(beforeLast_, nullptr, lastMark_);
+    if (current_ != nullptr)
+      close(*current_, last_, nodes_, entryBytes_, lineFeeds_);
+    current_ = nullptr;
+  }
+
+  // Puts the nodes of a part that finishPart() ended after those put so
+  // far, with its segments.  Its first node begins a leading byte that no
+  // node put before has; the mark of its first node says nothing against
+  // the node before, as at the start of every bucket.
+  void takePart(SortedListBuilder &part) {
+    if (part.last_ == nullptr)
+      return;
+    if (current_ != nullptr)
+      close(*current_, last_, nodes_, entryBytes_, lineFeeds_);
+    current_ = nullptr;
+    Node *first = part.partHead_;
+    if (last_ != nullptr) {
+      last_->linkBetween(beforeLast_, first, lastMark_);
+      first->relink(nullptr, last_);
+    } else {
+      head_ = first;
+    }
+    for (std::size_t i = 0; i < part.index_.count(); ++i) {
+      const Segment &taken = part.index_[i];
+      Segment *segment = open(taken.first, i == 0 ? last_ : taken.before);
+      if (segment != nullptr)
+        close(*segment, taken.last, taken.count, taken.entryBytes, taken.lineFeeds);
+    }
+    segmentsFit_ = segmentsFit_ && part.segmentsFit_;
+    beforeLast_ = part.beforeLast_ != nullptr ? part.beforeLast_ : last_;
+    last_ = part.last_;
+    lastMark_ = part.lastMark_;
+    // The next node put opens a segment of its own.
+    segmentByte_ = kNoByte;
+    nodes_ = entryBytes_ = lineFeeds_ = 0;
   }
 
 private:
+  static constexpr unsigned kNoByte = ~0u;
+
   // The next segment, beginning at `node`, or null once they are all taken.
   Segment *open(Node *node, Node *before) {
-    Segment *segment = list_.index_.open(node, before);
+    Segment *segment = index_.open(node, before);
     segmentsFit_ = segmentsFit_ && segment != nullptr;
     return segment;
   }
@@ -127,6 +179,9 @@ private:
   }
 
   WordList &list_;
+  SegmentIndex &index_;
+  Node *partHead_ = nullptr;
+  Node *&head_; // the list's, or partHead_ for a part
   Node *last_ = nullptr;
   Node *beforeLast_ = nullptr;
   Node::Mark lastMark_ = Node::kMayRepeat; // last_'s, against the node before it

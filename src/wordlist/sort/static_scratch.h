@@ -1,13 +1,17 @@
 #pragma once
 
-// The merge sort's run arrays, the run merge's stack and tree and the pairs
-// a sample before a distribution has met (pair_spread.h) are static: a sort
-// allocates nothing for them, so that it cannot fail, and they stay off the
-// stack of the host's thread.  One copy is
-// shared by every WordList of the process, which is sound only because one
-// sort runs at a time: each runs inside an exported call, under the call
-// lock.  Code that sorts two lists on two threads without the lock (a test,
-// a program built on the core) would have them corrupt each other's order.
+// The merge sort's run arrays, and the run merge's stack and tree and the
+// pairs a sample before a distribution has met (pair_spread.h) where no
+// block of the caller's holds them, are static: a sort allocates nothing for
+// them, so that it cannot fail, and they stay off the stack of the host's
+// thread.  One copy is shared by every WordList of the process, which is
+// sound only because one such sort runs at a time: each runs inside an
+// exported call, under the call lock.  The radix sort keeps its run merges'
+// state and its buckets' samples in its own block, so that the parts of one
+// sort can be sorted at once; it takes the static copy only for the sample
+// of the whole list, on the caller's thread, before any part starts.  Code
+// that sorts two lists on two threads without the lock (a test, a program
+// built on the core) would have them corrupt each other's order.
 //
 // Where the checks are on (Debug and sanitizer builds), the scratch is
 // claimed for each sort, and a second claim while one holds it ends the

@@ -63,19 +63,19 @@ bool emitInOrder(ListCursor front, Node *back, std::size_t count, SortedListBuil
 
 template <typename Sink>
 void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-               Sink &out) {
+               Sink &out, const SortHelpers *helpers) {
   if (!tuning.mergeSortOnly && count >= tuning.mergeSortBelow &&
-      radixSort(start, count, tuning, scratch, out))
+      radixSort(start, count, tuning, scratch, out, helpers))
     return;
   mergeSort(start, count, tuning, out);
 }
 
 template void sortNodes<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
-                                           KeptScratch &, SortedListBuilder &);
+                                           KeptScratch &, SortedListBuilder &, const SortHelpers *);
 template void sortNodes<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
-                                     SortedChain &);
+                                     SortedChain &, const SortHelpers *);
 
-void WordList::sort() {
+void WordList::sort(const SortHelpers *helpers) {
   if (count_ < 2 || sorted_)
     return;
   const std::size_t sortedCount = index_.covered();
@@ -91,7 +91,7 @@ void WordList::sort() {
   if (sortedCount != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
       (!emitInOrder(start(), tail_, count_, out) &&
        !mergeNaturalRuns(start(), count_, tuning_, out)))
-    sortNodes(start(), count_, tuning_, keptScratch_, out);
+    sortNodes(start(), count_, tuning_, keptScratch_, out, helpers);
   out.finish();
   checkSegments();
 }

@@ -1,0 +1,207 @@
+// A sort lent threads cuts a distributed list into parts by leading byte and
+// sorts them at once: the order, the segments and what unique() then keeps
+// must be those of the sort on one thread.
+
+#include "support/list_inspection.h"
+#include "support/tunings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lexorn::testing {
+namespace {
+
+// Threads lent to a sort: each task on a thread of its own, or every task in
+// turn on the caller's thread.  Counts the tasks that the sort gave it.
+class LentThreads {
+public:
+  LentThreads(std::size_t threads, bool ownThreads) : threads_(threads), ownThreads_(ownThreads) {}
+
+  SortHelpers helpers() { return SortHelpers{&runTogether, this, threads_}; }
+  std::size_t tasks() const { return tasks_; }
+
+private:
+  static void runTogether(void *context, std::size_t tasks, void (*task)(void *, std::size_t),
+                          void *taskContext) {
+    LentThreads &lent = *static_cast<LentThreads *>(context);
+    lent.tasks_ += tasks;
+    if (!lent.ownThreads_) {
+      for (std::size_t i = 0; i < tasks; ++i)
+        task(taskContext, i);
+      return;
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < tasks; ++i)
+      threads.emplace_back(task, taskContext, i);
+    for (std::thread &thread : threads)
+      thread.join();
+  }
+
+  std::size_t threads_;
+  bool ownThreads_;
+  std::size_t tasks_ = 0;
+};
+
+using Entries = std::vector<std::string>;
+
+struct Shape {
+  const char *name;
+  Entries (*make)(std::mt19937 &random);
+  bool cut; // whether the sort is cut into parts
+};
+
+std::string letters(std::mt19937 &random, std::size_t most, char first = 'a', unsigned kinds = 4) {
+  std::string text;
+  for (std::size_t k = random() % (most + 1); k != 0; --k)
+    text += static_cast<char>(first + random() % kinds);
+  return text;
+}
+
+const Shape kShapes[] = {
+    {"EveryLeadingByte",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 6000; ++i)
+         entries.push_back(std::string(1, static_cast<char>(1 + random() % 255)) +
+                           letters(random, 6));
+       return entries;
+     },
+     true},
+    // Two leading bytes, most of the entries in one: buckets split by their
+    // next bytes, distributed again and sorted in runs.
+    {"TwoLeadingBytesOneHeavy",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 6000; ++i)
+         entries.push_back((random() % 8 == 0 ? "b" : "a") + letters(random, 10));
+       return entries;
+     },
+     true},
+    {"LongSharedPrefixes",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 4000; ++i)
+         entries.push_back(std::string(1, static_cast<char>('p' + random() % 4)) +
+                           std::string(20, 'x') + letters(random, 3));
+       return entries;
+     },
+     true},
+    // Empty entries, entries with line feeds and repeats of every length.
+    {"EmptyEntriesLineFeedsAndRepeats",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 5000; ++i) {
+         std::string entry = letters(random, 3, '\n', 100);
+         entries.push_back(random() % 10 == 0 ? std::string() : entry);
+       }
+       return entries;
+     },
+     true},
+    // One leading byte: no parts to cut, sorted on the caller's thread.
+    {"OneLeadingByte",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 3000; ++i)
+         entries.push_back("z" + letters(random, 8));
+       return entries;
+     },
+     false},
+};
+
+// The list's nodes by the place each had when it was appended.
+std::vector<std::size_t> appendedPlaces(const WordList &list,
+                                        const std::map<const Node *, std::size_t> &places) {
+  std::vector<std::size_t> result;
+  for (const Node *node : nodesOf(list))
+    result.push_back(places.at(node));
+  return result;
+}
+
+struct Sorted {
+  std::unique_ptr<WordList> list;
+  std::vector<std::size_t> order; // appended places, front to back
+};
+
+Sorted sortedCopy(const Entries &entries, const ListTuning &tuning, const SortHelpers *helpers) {
+  Sorted sorted{std::make_unique<WordList>(), {}};
+  sorted.list->tuning() = tuning;
+  for (const std::string &entry : entries)
+    EXPECT_TRUE(sorted.list->append(entry.data(), entry.size()));
+  std::map<const Node *, std::size_t> places;
+  for (const Node *node : nodesOf(*sorted.list))
+    places.emplace(node, places.size());
+  sorted.list->sort(helpers);
+  sorted.order = appendedPlaces(*sorted.list, places);
+  return sorted;
+}
+
+class SortInParts : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(SortInParts, SameOrderSegmentsAndUniqueAsOneThread) {
+  const Shape &shape = GetParam();
+  std::mt19937 random(46);
+  const Entries entries = shape.make(random);
+  const ListTuning tuning = tunings::inParts();
+  const Sorted alone = sortedCopy(entries, tuning, nullptr);
+  const Sorted thinned = sortedCopy(entries, tuning, nullptr);
+  thinned.list->unique();
+  for (std::size_t threads : {2, 3, 8, 40}) {
+    for (bool ownThreads : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + (ownThreads ? " threads" : " tasks in turn"));
+      LentThreads lent(threads, ownThreads);
+      const SortHelpers helpers = lent.helpers();
+      const Sorted inParts = sortedCopy(entries, tuning, &helpers);
+      EXPECT_EQ(lent.tasks() != 0, shape.cut);
+      EXPECT_EQ(inParts.order, alone.order) << "stable, in byte order";
+      expectConsistent(*inParts.list);
+      EXPECT_TRUE(inParts.list->marked());
+      ASSERT_EQ(inParts.list->segmentCount(), alone.list->segmentCount());
+      for (std::size_t i = 0; i < alone.list->segmentCount(); ++i) {
+        const Segment &got = inParts.list->segments()[i];
+        const Segment &expected = alone.list->segments()[i];
+        EXPECT_EQ(got.count, expected.count) << i;
+        EXPECT_EQ(got.entryBytes, expected.entryBytes) << i;
+        EXPECT_EQ(got.lineFeeds, expected.lineFeeds) << i;
+      }
+      inParts.list->unique();
+      EXPECT_EQ(entriesOf(*inParts.list), entriesOf(*thinned.list));
+      expectConsistent(*inParts.list);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SortInParts, ::testing::ValuesIn(kShapes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// With the sizes a program sorts with, a list just long enough is cut, and
+// one just short of it is sorted on the caller's thread.
+TEST(SortInParts, FromTheLengthTheTuningSays) {
+  std::mt19937 random(7);
+  Entries entries;
+  ListTuning tuning;
+  tuning.partsFrom = 200000;
+  for (std::size_t i = 0; i < tuning.partsFrom; ++i)
+    entries.push_back(std::string(1, static_cast<char>('A' + random() % 58)) + letters(random, 9));
+  const Sorted alone = sortedCopy(entries, tuning, nullptr);
+  LentThreads lent(4, true);
+  const SortHelpers helpers = lent.helpers();
+  const Sorted inParts = sortedCopy(entries, tuning, &helpers);
+  EXPECT_NE(lent.tasks(), 0u);
+  EXPECT_EQ(inParts.order, alone.order);
+  expectConsistent(*inParts.list);
+
+  entries.pop_back();
+  LentThreads unused(4, true);
+  const SortHelpers unusedHelpers = unused.helpers();
+  sortedCopy(entries, tuning, &unusedHelpers);
+  EXPECT_EQ(unused.tasks(), 0u);
+}
+
+} // namespace
+} // namespace lexorn::testing
