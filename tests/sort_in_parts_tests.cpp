@@ -1,6 +1,7 @@
-// A sort lent threads cuts a distributed list into parts by leading byte and
-// sorts them at once: the order, the segments and what unique() then keeps
-// must be those of the sort on one thread.
+// A sort lent threads cuts a distributed list into parts by its first
+// buckets and sorts them at once: the order and what unique() then keeps
+// must be those of the sort on one thread, and the segments must describe
+// the list.
 
 #include "support/list_inspection.h"
 #include "support/tunings.h"
@@ -103,15 +104,28 @@ const Shape kShapes[] = {
        return entries;
      },
      true},
-    // One leading byte: no parts to cut, sorted on the caller's thread.
+    // One entry again and again: one bucket, no parts to cut, sorted on the
+    // caller's thread.
+    {"OneEntryRepeated", [](std::mt19937 &) { return Entries(3000, "zzzz"); }, false},
+    // Most entries in one first bucket, split by their next bytes: parts
+    // within it.
+    {"OneHeavyFirstBucket",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 3000; ++i)
+         entries.push_back((random() % 10 == 0 ? "ab" : "zz") + letters(random, 8, 'a', 26));
+       return entries;
+     },
+     true},
+    // One leading byte, many first buckets: parts within it.
     {"OneLeadingByte",
      [](std::mt19937 &random) {
        Entries entries;
        for (int i = 0; i < 3000; ++i)
-         entries.push_back("z" + letters(random, 8));
+         entries.push_back("z" + letters(random, 8, 'a', 26));
        return entries;
      },
-     false},
+     true},
 };
 
 // The list's nodes by the place each had when it was appended.
@@ -143,7 +157,7 @@ Sorted sortedCopy(const Entries &entries, const ListTuning &tuning, const SortHe
 
 class SortInParts : public ::testing::TestWithParam<Shape> {};
 
-TEST_P(SortInParts, SameOrderSegmentsAndUniqueAsOneThread) {
+TEST_P(SortInParts, SameOrderAndUniqueAsOneThread) {
   const Shape &shape = GetParam();
   std::mt19937 random(46);
   const Entries entries = shape.make(random);
@@ -161,14 +175,6 @@ TEST_P(SortInParts, SameOrderSegmentsAndUniqueAsOneThread) {
       EXPECT_EQ(inParts.order, alone.order) << "stable, in byte order";
       expectConsistent(*inParts.list);
       EXPECT_TRUE(inParts.list->marked());
-      ASSERT_EQ(inParts.list->segmentCount(), alone.list->segmentCount());
-      for (std::size_t i = 0; i < alone.list->segmentCount(); ++i) {
-        const Segment &got = inParts.list->segments()[i];
-        const Segment &expected = alone.list->segments()[i];
-        EXPECT_EQ(got.count, expected.count) << i;
-        EXPECT_EQ(got.entryBytes, expected.entryBytes) << i;
-        EXPECT_EQ(got.lineFeeds, expected.lineFeeds) << i;
-      }
       inParts.list->unique();
       EXPECT_EQ(entriesOf(*inParts.list), entriesOf(*thinned.list));
       expectConsistent(*inParts.list);

@@ -19,8 +19,11 @@ struct ListLimits {
   // Segments that sort() cuts besides, at each change of leading byte: 256
   // bytes, and the empty entry before them.
   static constexpr std::size_t kLeadingByteSegments = 256 + 1;
+  // Segments that a sort in parts cuts besides, one where each part begins.
+  static constexpr std::size_t kPartSegments = 32;
   // The segment index of a list.
-  static constexpr std::size_t kMaxSegments = kMaxLengthSegments + kLeadingByteSegments;
+  static constexpr std::size_t kMaxSegments =
+      kMaxLengthSegments + kLeadingByteSegments + kPartSegments;
   // Chains walked side by side.
   static constexpr std::size_t kMaxLanes = kMaxSideBySideLanes;
 };

@@ -31,10 +31,10 @@
 // 3. Every node is emitted to the sink in the final order.
 //
 // A program that lends the sort its threads (sort_helpers.h) has step 2's
-// buckets sorted in parts at once: each part a stretch of leading bytes,
-// sorted by one thread in a block of its own into a part of the sorted
-// order, the parts then joined in order.  The first table is only read once
-// the distribution is over, and every node lies in one bucket.
+// buckets sorted in parts at once: each part a stretch of the first table's
+// buckets, sorted by one thread in a block of its own into a part of the
+// sorted order, the parts then joined in order.  The first table is only
+// read once the distribution is over, and every node lies in one bucket.
 
 #include "radix_sort.h"
 
@@ -67,13 +67,12 @@ static_assert((kDistributeAhead & (kDistributeAhead - 1)) == 0,
 // Leading pairs whose buckets' stripes stay in cache as a list is distributed.
 constexpr std::size_t kPairsInCache = 8192;
 // Threads that a sort in parts takes at most, and parts per thread: more
-// parts than threads even out the parts' sizes, as a thread done with one
-// takes the next.
+// parts than threads even out what the parts cost, which their nodes do not
+// tell exactly, as a thread done with one takes the next.
 constexpr std::size_t kMostPartThreads = 8;
-constexpr std::size_t kPartsPerThread = 2;
+constexpr std::size_t kPartsPerThread = 4;
 constexpr std::size_t kMostParts = kMostPartThreads * kPartsPerThread;
-static_assert(L::kDistributionBytes == 2,
-              "a first bucket's leading byte is its number's high byte");
+static_assert(kMostParts <= ListLimits::kPartSegments, "each part may cut one segment more");
 
 // The gathered entries, as the item sort reaches them: through the nodes.
 struct GatheredNodes {
@@ -154,12 +153,20 @@ public:
     return true;
   }
 
-  // Sorts the buckets of the leading bytes [begin, end) into `part`, which
-  // then stands alone.
-  void sortPart(unsigned begin, unsigned end, SortedListBuilder &part) {
+  // The first table's buckets that hold nodes, in the order they are
+  // sorted: each one of the first level, or of a block that splits one, as
+  // its number shifted past the bytes its entries share.
+  using Leaf = std::uint32_t;
+  static constexpr unsigned kKnownBits = 3;
+  static_assert(L::kDistributionBytes + L::kSplitBytes < (1u << kKnownBits) &&
+                    L::kFirstBuckets <= (std::uint32_t{0xFFFFFFFF} >> kKnownBits),
+                "a leaf's number and bytes fit its word");
+
+  // Sorts the leaves [begin, end) into `part`, which then stands alone.
+  void sortPart(const Leaf *begin, const Leaf *end, SortedListBuilder &part) {
     out_ = &part;
-    for (std::size_t b = std::size_t{begin} << 8; b < std::size_t{end} << 8; ++b)
-      sortFirstTable(b, L::kDistributionBytes);
+    for (const Leaf *leaf = begin; leaf != end; ++leaf)
+      sortFirstTable(*leaf >> kKnownBits, *leaf & ((1u << kKnownBits) - 1));
     sortBatch();
     part.finishPart();
   }
@@ -235,15 +242,21 @@ private:
 
   // Step 2's buckets sorted in parts on the threads that the program lends,
   // then joined in order into the sink.  False, with nothing emitted, where
-  // no threads are lent, the list is short, one leading byte holds nearly
-  // all of it, or the parts' scratch cannot be had.
+  // no threads are lent, the list is short, one bucket holds all of it, or
+  // the parts' scratch cannot be had.
   bool sortInParts() {
     if (helpers_ == nullptr || helpers_->threads < 2 || count_ < tuning_.partsFrom)
       return false;
     const std::size_t threads =
         helpers_->threads < kMostPartThreads ? helpers_->threads : kMostPartThreads;
-    unsigned begins[kMostParts + 1];
-    const std::size_t parts = cutParts(threads * kPartsPerThread, begins);
+    const Blocks<Leaf> leaves(L::kFirstBuckets);
+    if (leaves.at == nullptr)
+      return false;
+    Leaf *leavesEnd = leaves.at;
+    for (std::size_t b = 0; b < L::kBuckets; ++b)
+      listLeaves(b, L::kDistributionBytes, leavesEnd);
+    const Leaf *begins[kMostParts + 1];
+    const std::size_t parts = cutParts(leaves.at, leavesEnd, threads * kPartsPerThread, begins);
     if (parts < 2)
       return false;
     const std::size_t sorterCount = parts < threads ? parts : threads;
@@ -255,7 +268,7 @@ private:
       if (!sorters[t]->reservePart(*tables_, *this))
         return false;
     }
-    const PartIndexes indexes(parts);
+    const Blocks<SegmentIndex> indexes(parts);
     if (indexes.at == nullptr)
       return false;
     std::optional<SortedListBuilder> builders[kMostParts];
@@ -265,7 +278,7 @@ private:
     struct Job {
       std::optional<RadixSort> *sorters;
       std::optional<SortedListBuilder> *builders;
-      const unsigned *begins;
+      const Leaf *const *begins;
       std::size_t parts;
       std::atomic<std::size_t> next;
     } job{sorters, builders, begins, parts, {0}};
@@ -282,53 +295,48 @@ private:
     return true;
   }
 
-  // The segment indexes of the parts, one each, in one block.
-  struct PartIndexes {
-    explicit PartIndexes(std::size_t parts)
-        : at(static_cast<SegmentIndex *>(allocateBytes(parts * sizeof(SegmentIndex)))) {
-      for (std::size_t p = 0; at != nullptr && p < parts; ++p)
-        new (&at[p]) SegmentIndex();
+  // `count` objects of a type that needs no destruction, made in one block
+  // of the heap; null where it cannot be had.
+  template <typename T> struct Blocks {
+    static_assert(std::is_trivially_destructible_v<T>, "the block is freed as bytes");
+    explicit Blocks(std::size_t count) : at(static_cast<T *>(allocateBytes(count * sizeof(T)))) {
+      for (std::size_t i = 0; at != nullptr && i < count; ++i)
+        new (&at[i]) T();
     }
-    ~PartIndexes() { freeBytes(at); }
-    PartIndexes(const PartIndexes &) = delete;
-    PartIndexes &operator=(const PartIndexes &) = delete;
-    SegmentIndex *at;
+    ~Blocks() { freeBytes(at); }
+    Blocks(const Blocks &) = delete;
+    Blocks &operator=(const Blocks &) = delete;
+    T *at;
   };
-  static_assert(std::is_trivially_destructible_v<SegmentIndex>, "a part's index is freed as bytes");
 
-  // Cuts the leading bytes into at most `wanted` stretches of about as many
-  // nodes each, none empty, whose first bytes go to `begins`, with 256
-  // after the last; returns how many.
-  std::size_t cutParts(std::size_t wanted, unsigned *begins) const {
-    std::size_t ofByte[256] = {};
-    for (std::size_t b = 0; b < L::kBuckets; ++b)
-      ofByte[b >> 8] += nodesUnder(b);
-    std::size_t parts = 0;
-    std::uint64_t taken = 0;
-    std::uint64_t takenByParts = 0; // the nodes of the parts cut so far
-    begins[0] = 0;
-    for (unsigned byte = 0; byte + 1 < 256; ++byte) {
-      taken += ofByte[byte];
-      if (parts + 1 < wanted && taken * wanted >= (parts + 1) * std::uint64_t{count_} &&
-          taken != takenByParts && taken != count_) {
-        begins[++parts] = byte + 1;
-        takenByParts = taken;
-      }
+  // Puts the leaves under bucket `at` of the first table, whose entries
+  // share their first `known` bytes, at `end`, and moves it past them.
+  void listLeaves(std::size_t at, std::size_t known, Leaf *&end) const {
+    const std::size_t block = tables_->splitOf[at];
+    if (block == 0) {
+      if (tables_->first.count(at) != 0)
+        *end++ = static_cast<Leaf>(at << kKnownBits | known);
+      return;
     }
-    begins[++parts] = 256;
-    return parts;
+    for (std::size_t byte = 0; byte < L::kBlockBuckets; ++byte)
+      listLeaves(blockStart(block) + byte, known + 1, end);
   }
 
-  // The nodes distributed to bucket `at` of the first table, or to the
-  // blocks that split it.
-  std::size_t nodesUnder(std::size_t at) const {
-    const std::size_t block = tables_->splitOf[at];
-    if (block == 0)
-      return tables_->first.count(at);
-    std::size_t nodes = 0;
-    for (std::size_t byte = 0; byte < L::kBlockBuckets; ++byte)
-      nodes += nodesUnder(blockStart(block) + byte);
-    return nodes;
+  // Cuts the leaves [first, last) into at most `wanted` stretches of about
+  // as many nodes each, none empty, whose beginnings go to `begins`, with
+  // `last` after them; returns how many.
+  std::size_t cutParts(const Leaf *first, const Leaf *last, std::size_t wanted,
+                       const Leaf **begins) const {
+    std::size_t parts = 0;
+    std::uint64_t taken = 0;
+    begins[0] = first;
+    for (const Leaf *leaf = first; leaf + 1 < last; ++leaf) {
+      taken += tables_->first.count(*leaf >> kKnownBits);
+      if (parts + 1 < wanted && taken * wanted >= (parts + 1) * std::uint64_t{count_})
+        begins[++parts] = leaf + 1;
+    }
+    begins[++parts] = last;
+    return parts;
   }
 
   // Distributes the list to the first table in list order.

@@ -18,17 +18,17 @@ public:
     index_.forgetAll();
   }
   // A builder of one part of the list's order, sorted beside the parts
-  // before and after it, which takePart() then joins.  A part begins at a
-  // change of leading byte, where a segment begins anyway, so that the parts'
-  // segments are those of one builder.  Its segments go to `index`.
+  // before and after it, which takePart() then joins.  A part begins a
+  // segment of its own: one more than one builder would cut, at most, for
+  // each part.  Its segments go to `index`.
   SortedListBuilder(const SortedListBuilder &whole, SegmentIndex &index)
       : list_(whole.list_), index_(index), head_(partHead_), segmentLength_(whole.segmentLength_) {
     index_.forgetAll();
   }
 
   // The nodes after which a sort of `list` cuts a segment.  Segments cut so,
-  // plus one more at each change of leading byte, must fit
-  // WordList::kMaxSegments.
+  // plus one more at each change of leading byte and where each part of a
+  // sort in parts begins, must fit WordList::kMaxSegments.
   static std::size_t segmentLengthOf(const WordList &list) {
     constexpr std::size_t kMostByLength = ListLimits::kMaxLengthSegments;
     std::size_t target = list.tuning_.segments;
@@ -129,9 +129,8 @@ public:
   }
 
   // Puts the nodes of a part that finishPart() ended after those put so
-  // far, with its segments.  Its first node begins a leading byte that no
-  // node put before has; the mark of its first node says nothing against
-  // the node before, as at the start of every bucket.
+  // far, with its segments.  The mark of its first node says nothing
+  // against the node before, as at the start of every bucket.
   void takePart(SortedListBuilder &part) {
     if (part.last_ == nullptr)
       return;
