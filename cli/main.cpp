@@ -59,7 +59,7 @@ int writeToStandardOutput(void *, const char *bytes, std::size_t size) {
 class Run {
 public:
   explicit Run(const CommandLine &command)
-      : command_(command), progress_(!command.quiet), helpers_(helpersFor(command)) {}
+      : command_(command), progress_(!command.quiet), lent_(lentThreadsFor(command)) {}
 
   int operator()() {
     load();
@@ -178,7 +178,7 @@ private:
     if (command_.sort) {
       const auto start = std::chrono::steady_clock::now();
       progress_.begin("sorting " + std::to_string(list_.size()) + " entries");
-      list_.sort(&helpers_);
+      list_.sort(&lent_);
       progress_.end();
       if (command_.verbose)
         std::fprintf(stderr, "lexorn: sorted %zu %s in %.3f s\n", list_.size(),
@@ -288,14 +288,14 @@ private:
 
   // The threads that the sort may take: -j, or as many as help on the
   // processors that the program may run on.
-  static lexorn::SortHelpers helpersFor(const CommandLine &command) {
+  static lexorn::LentThreads lentThreadsFor(const CommandLine &command) {
     constexpr std::size_t kMostThatHelp = 8;
     std::size_t threads = command.threads;
     if (threads == 0) {
       threads = lexorn::cli::system::processorsAvailable();
       threads = threads < kMostThatHelp ? threads : kMostThatHelp;
     }
-    return lexorn::SortHelpers{
+    return lexorn::LentThreads{
         [](void *, std::size_t tasks, void (*task)(void *, std::size_t), void *context) {
           lexorn::cli::system::runTogether(tasks, task, context);
         },
@@ -304,7 +304,7 @@ private:
 
   const CommandLine &command_;
   Progress progress_;
-  const lexorn::SortHelpers helpers_;
+  const lexorn::LentThreads lent_;
   lexorn::WordList list_;
   std::vector<std::size_t> written_; // entries each output took
   int status_ = 0;

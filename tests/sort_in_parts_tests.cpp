@@ -20,17 +20,17 @@ namespace {
 
 // Threads lent to a sort: each task on a thread of its own, or every task in
 // turn on the caller's thread.  Counts the tasks that the sort gave it.
-class LentThreads {
+class TestThreads {
 public:
-  LentThreads(std::size_t threads, bool ownThreads) : threads_(threads), ownThreads_(ownThreads) {}
+  TestThreads(std::size_t threads, bool ownThreads) : threads_(threads), ownThreads_(ownThreads) {}
 
-  SortHelpers helpers() { return SortHelpers{&runTogether, this, threads_}; }
+  LentThreads lent() { return LentThreads{&runTogether, this, threads_}; }
   std::size_t tasks() const { return tasks_; }
 
 private:
   static void runTogether(void *context, std::size_t tasks, void (*task)(void *, std::size_t),
                           void *taskContext) {
-    LentThreads &lent = *static_cast<LentThreads *>(context);
+    TestThreads &lent = *static_cast<TestThreads *>(context);
     lent.tasks_ += tasks;
     if (!lent.ownThreads_) {
       for (std::size_t i = 0; i < tasks; ++i)
@@ -142,7 +142,7 @@ struct Sorted {
   std::vector<std::size_t> order; // appended places, front to back
 };
 
-Sorted sortedCopy(const Entries &entries, const ListTuning &tuning, const SortHelpers *helpers) {
+Sorted sortedCopy(const Entries &entries, const ListTuning &tuning, const LentThreads *lent) {
   Sorted sorted{std::make_unique<WordList>(), {}};
   sorted.list->tuning() = tuning;
   for (const std::string &entry : entries)
@@ -150,7 +150,7 @@ Sorted sortedCopy(const Entries &entries, const ListTuning &tuning, const SortHe
   std::map<const Node *, std::size_t> places;
   for (const Node *node : nodesOf(*sorted.list))
     places.emplace(node, places.size());
-  sorted.list->sort(helpers);
+  sorted.list->sort(lent);
   sorted.order = appendedPlaces(*sorted.list, places);
   return sorted;
 }
@@ -168,9 +168,9 @@ TEST_P(SortInParts, SameOrderAndUniqueAsOneThread) {
   for (std::size_t threads : {2, 3, 8, 40}) {
     for (bool ownThreads : {false, true}) {
       SCOPED_TRACE(std::to_string(threads) + (ownThreads ? " threads" : " tasks in turn"));
-      LentThreads lent(threads, ownThreads);
-      const SortHelpers helpers = lent.helpers();
-      const Sorted inParts = sortedCopy(entries, tuning, &helpers);
+      TestThreads lent(threads, ownThreads);
+      const LentThreads lentThreads = lent.lent();
+      const Sorted inParts = sortedCopy(entries, tuning, &lentThreads);
       EXPECT_EQ(lent.tasks() != 0, shape.cut);
       EXPECT_EQ(inParts.order, alone.order) << "stable, in byte order";
       expectConsistent(*inParts.list);
@@ -195,17 +195,17 @@ TEST(SortInParts, FromTheLengthTheTuningSays) {
   for (std::size_t i = 0; i < tuning.partsFrom; ++i)
     entries.push_back(std::string(1, static_cast<char>('A' + random() % 58)) + letters(random, 9));
   const Sorted alone = sortedCopy(entries, tuning, nullptr);
-  LentThreads lent(4, true);
-  const SortHelpers helpers = lent.helpers();
-  const Sorted inParts = sortedCopy(entries, tuning, &helpers);
+  TestThreads lent(4, true);
+  const LentThreads lentThreads = lent.lent();
+  const Sorted inParts = sortedCopy(entries, tuning, &lentThreads);
   EXPECT_NE(lent.tasks(), 0u);
   EXPECT_EQ(inParts.order, alone.order);
   expectConsistent(*inParts.list);
 
   entries.pop_back();
-  LentThreads unused(4, true);
-  const SortHelpers unusedHelpers = unused.helpers();
-  sortedCopy(entries, tuning, &unusedHelpers);
+  TestThreads unused(4, true);
+  const LentThreads unusedThreads = unused.lent();
+  sortedCopy(entries, tuning, &unusedThreads);
   EXPECT_EQ(unused.tasks(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include "list_limits.h"
 #include "machine/debug_checks.h"
 #include "machine/entry_bytes.h"
+#include "machine/lent_threads.h"
 #include "machine/out_of_line.h"
 #include "machine/prefetch.h"
 #include "node.h"
@@ -10,7 +11,6 @@
 #include "node_keys.h"
 #include "segment_index.h"
 #include "sort/kept_scratch.h"
-#include "sort_helpers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +83,7 @@ public:
   void clear();
   // Byte order, stable.  A program may lend the sort its threads; the
   // library's own calls lend none.
-  void sort(const SortHelpers *helpers = nullptr);
+  void sort(const LentThreads *lent = nullptr);
   void unique();
 
   // A point to return to: rollback() drops every entry appended since.

@@ -30,7 +30,7 @@
 //      the sorted runs are merged.
 // 3. Every node is emitted to the sink in the final order.
 //
-// A program that lends the sort its threads (sort_helpers.h) has step 2's
+// A program that lends the sort its threads (machine/lent_threads.h) has step 2's
 // buckets sorted in parts at once: each part a stretch of the first table's
 // buckets, sorted by one thread in a block of its own into a part of the
 // sorted order, the parts then joined in order.  The first table is only
@@ -40,11 +40,11 @@
 
 #include "bucket_distribution.h"
 #include "item_sort.h"
+#include "machine/lent_threads.h"
 #include "pair_spread.h"
 #include "platform/memory.h"
 #include "run_merge.h"
 #include "sort_scratch.h"
-#include "wordlist/sort_helpers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -91,9 +91,8 @@ struct GatheredNodes {
 template <typename Sink> class RadixSort {
 public:
   RadixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-            Sink &out, const SortHelpers *helpers)
-      : start_(start), count_(count), tuning_(tuning), scratch_(scratch), out_(&out),
-        helpers_(helpers) {
+            Sink &out, const LentThreads *lent)
+      : start_(start), count_(count), tuning_(tuning), scratch_(scratch), out_(&out), lent_(lent) {
     capacity_ = tuning.bucketCapacity == 0 ? 1 : tuning.bucketCapacity;
     if (capacity_ > L::kMostCapacity)
       capacity_ = L::kMostCapacity;
@@ -245,10 +244,9 @@ private:
   // no threads are lent, the list is short, one bucket holds all of it, or
   // the parts' scratch cannot be had.
   bool sortInParts() {
-    if (helpers_ == nullptr || helpers_->threads < 2 || count_ < tuning_.partsFrom)
+    if (lent_ == nullptr || lent_->count < 2 || count_ < tuning_.partsFrom)
       return false;
-    const std::size_t threads =
-        helpers_->threads < kMostPartThreads ? helpers_->threads : kMostPartThreads;
+    const std::size_t threads = lent_->count < kMostPartThreads ? lent_->count : kMostPartThreads;
     const Blocks<Leaf> leaves(L::kFirstBuckets);
     if (leaves.at == nullptr)
       return false;
@@ -282,8 +280,8 @@ private:
       std::size_t parts;
       std::atomic<std::size_t> next;
     } job{sorters, builders, begins, parts, {0}};
-    helpers_->runTogether(
-        helpers_->context, sorterCount,
+    lent_->runTogether(
+        lent_->context, sorterCount,
         [](void *context, std::size_t thread) {
           Job &job = *static_cast<Job *>(context);
           for (std::size_t p; (p = job.next.fetch_add(1, std::memory_order_relaxed)) < job.parts;)
@@ -567,7 +565,7 @@ private:
   const ListTuning &tuning_;
   KeptScratch &scratch_;
   Sink *out_;
-  const SortHelpers *helpers_;
+  const LentThreads *lent_;
   std::size_t capacity_;
   std::size_t distributeAbove_;
   std::size_t runLength_;  // buckets distributed twice and larger are sorted in runs so long
@@ -589,13 +587,13 @@ private:
 
 template <typename Sink>
 bool radixSort(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-               Sink &out, const SortHelpers *helpers) {
-  return RadixSort<Sink>(start, count, tuning, scratch, out, helpers).run();
+               Sink &out, const LentThreads *lent) {
+  return RadixSort<Sink>(start, count, tuning, scratch, out, lent).run();
 }
 
 template bool radixSort<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
-                                           KeptScratch &, SortedListBuilder &, const SortHelpers *);
+                                           KeptScratch &, SortedListBuilder &, const LentThreads *);
 template bool radixSort<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
-                                     SortedChain &, const SortHelpers *);
+                                     SortedChain &, const LentThreads *);
 
 } // namespace lexorn

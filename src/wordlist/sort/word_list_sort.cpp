@@ -63,19 +63,19 @@ bool emitInOrder(ListCursor front, Node *back, std::size_t count, SortedListBuil
 
 template <typename Sink>
 void sortNodes(ListCursor start, std::size_t count, const ListTuning &tuning, KeptScratch &scratch,
-               Sink &out, const SortHelpers *helpers) {
+               Sink &out, const LentThreads *lent) {
   if (!tuning.mergeSortOnly && count >= tuning.mergeSortBelow &&
-      radixSort(start, count, tuning, scratch, out, helpers))
+      radixSort(start, count, tuning, scratch, out, lent))
     return;
   mergeSort(start, count, tuning, out);
 }
 
 template void sortNodes<SortedListBuilder>(ListCursor, std::size_t, const ListTuning &,
-                                           KeptScratch &, SortedListBuilder &, const SortHelpers *);
+                                           KeptScratch &, SortedListBuilder &, const LentThreads *);
 template void sortNodes<SortedChain>(ListCursor, std::size_t, const ListTuning &, KeptScratch &,
-                                     SortedChain &, const SortHelpers *);
+                                     SortedChain &, const LentThreads *);
 
-void WordList::sort(const SortHelpers *helpers) {
+void WordList::sort(const LentThreads *lent) {
   if (count_ < 2 || sorted_)
     return;
   const std::size_t sortedCount = index_.covered();
@@ -91,7 +91,7 @@ void WordList::sort(const SortHelpers *helpers) {
   if (sortedCount != 0 || (count_ > 2 && count_ < tuning_.mergeSortBelow) ||
       (!emitInOrder(start(), tail_, count_, out) &&
        !mergeNaturalRuns(start(), count_, tuning_, out)))
-    sortNodes(start(), count_, tuning_, keptScratch_, out, helpers);
+    sortNodes(start(), count_, tuning_, keptScratch_, out, lent);
   out.finish();
   checkSegments();
 }
