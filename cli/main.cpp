@@ -188,7 +188,7 @@ private:
       const auto start = std::chrono::steady_clock::now();
       const std::size_t before = list_.size();
       progress_.begin("dropping repeats");
-      list_.unique();
+      list_.unique(&lent_);
       progress_.end();
       if (command_.verbose) {
         const std::size_t removed = before - list_.size();
@@ -243,12 +243,13 @@ private:
     if (toStandardOutput) {
       lexorn::cli::system::useBinaryStandardOutput();
       const lexorn::TextSink sink{writeToStandardOutput, nullptr};
-      result = lexorn::writeIniText(list_, output.prefix.data(), output.prefix.size(), sink);
+      result =
+          lexorn::writeIniText(list_, output.prefix.data(), output.prefix.size(), sink, &lent_);
       if (std::fflush(stdout) != 0 && result.kind == lexorn::ExportResult::written)
         result = {lexorn::ExportResult::writeFailed, 0, errno != 0 ? errno : EIO};
     } else {
       result = lexorn::writeIniWordFile(list_, output.path.c_str(), output.prefix.data(),
-                                        output.prefix.size());
+                                        output.prefix.size(), &lent_);
     }
     progress_.end();
     std::size_t taken = kNotCounted;

@@ -25,9 +25,9 @@ const Option kOptions[] = {
     {'u', "unique", nullptr, &CommandLine::unique,
      "drop repeated neighbours; with --sort, every repeat"},
     {'j', "threads", "N", nullptr,
-     "sort on N threads (from 1; 1: the caller's alone);\n"
-     "by default as many as the processors the program\n"
-     "may run on, up to 8"},
+     "sort, drop repeats and write on N threads (from 1;\n"
+     "1: the program's own alone); by default as many as\n"
+     "the processors the program may run on, up to 8"},
     {0, kText, nullptr, nullptr, "\nOutput, after tidying, in the order given:"},
     {'p', "prefix", "PREFIX", nullptr,
      "outputs that follow take only the entries that begin\n"

@@ -30,9 +30,9 @@ private:
 } // namespace
 
 ExportResult writeIniText(const WordList &list, const char *prefix, std::size_t prefixSize,
-                          const TextSink &sink) {
+                          const TextSink &sink, const LentThreads *lent) {
   CallersSink destination(sink);
-  return writeIniTo(list, prefix, prefixSize, destination);
+  return writeIniTo(list, prefix, prefixSize, destination, lent);
 }
 
 } // namespace lexorn

@@ -17,6 +17,6 @@ struct TextSink {
 // instead of a file: for a program's standard output.  After a failed write
 // nothing more is written.  The program's, not the library's.
 ExportResult writeIniText(const WordList &list, const char *prefix, std::size_t prefixSize,
-                          const TextSink &sink);
+                          const TextSink &sink, const LentThreads *lent = nullptr);
 
 } // namespace lexorn

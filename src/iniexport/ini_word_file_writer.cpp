@@ -70,9 +70,10 @@ private:
 
 class IniTextWriter {
 public:
-  IniTextWriter(const WordList &list, const char *prefix, std::size_t prefixSize)
+  IniTextWriter(const WordList &list, const char *prefix, std::size_t prefixSize,
+                const LentThreads *lent)
       : list_(list), prefix_(prefix), prefixSize_(prefixSize),
-        mayHoldLineFeed_(list.lineFeeds() != 0) {}
+        mayHoldLineFeed_(list.lineFeeds() != 0), lent_(lent) {}
 
   Selection select() const {
     Selection s;
@@ -229,7 +230,7 @@ private:
         ++end;
       }
       if (end != next) {
-        writeSideBySide(segments, next, end, key, out.end());
+        writeTogether(segments, next, end, key, out.end(), bytes);
         out.advance(static_cast<std::size_t>(bytes));
       } else if (!out.empty()) {
         out.flush();
@@ -247,6 +248,59 @@ private:
       key += keys;
       next = end;
     }
+  }
+
+  // The segments [first, last), whose text takes `bytes`, put at `out`:
+  // where threads are lent and the text is long, cut into stretches of
+  // segments of about as many bytes, each put by one thread.
+  void writeTogether(const SelectedPieces &segments, std::size_t first, std::size_t last,
+                     ini::Key firstKey, char *out, std::uint64_t bytes) const {
+    constexpr std::size_t kMostStretches = 32;
+    constexpr std::uint64_t kStretchLeast = std::uint64_t{256} << 10;
+    std::size_t wanted = lent_ == nullptr                ? 1
+                         : lent_->count < kMostStretches ? lent_->count
+                                                         : kMostStretches;
+    if (bytes / kStretchLeast < wanted)
+      wanted = static_cast<std::size_t>(bytes / kStretchLeast);
+    if (wanted < 2) {
+      writeSideBySide(segments, first, last, firstKey, out);
+      return;
+    }
+    struct Stretch {
+      std::size_t first;
+      std::size_t last;
+      ini::Key key;
+      char *out;
+    };
+    Stretch stretches[kMostStretches];
+    std::size_t count = 0;
+    std::uint64_t put = 0;
+    ini::Key key = firstKey;
+    stretches[0] = Stretch{first, last, key, out};
+    for (std::size_t i = first; i < last; ++i) {
+      const Segment &segment = segments[i];
+      put += ini::linesBytes(key, segment.count, segment.entryBytes, segment.lineFeeds);
+      key += static_cast<ini::Key>(segment.count);
+      if (count + 1 < wanted && i + 1 < last && put * wanted >= (count + 1) * bytes) {
+        stretches[count].last = i + 1;
+        stretches[++count] = Stretch{i + 1, last, key, out + put};
+      }
+    }
+    ++count;
+    struct Job {
+      const IniTextWriter &writer;
+      const SelectedPieces &segments;
+      const Stretch *stretches;
+    } job{*this, segments, stretches};
+    lent_->runTogether(
+        lent_->context, count,
+        [](void *context, std::size_t i) {
+          const Job &job = *static_cast<const Job *>(context);
+          const Stretch &stretch = job.stretches[i];
+          job.writer.writeSideBySide(job.segments, stretch.first, stretch.last, stretch.key,
+                                     stretch.out);
+        },
+        &job);
   }
 
   void writeSideBySide(const SelectedPieces &segments, std::size_t first, std::size_t last,
@@ -291,15 +345,16 @@ private:
   const char *prefix_;
   std::size_t prefixSize_;
   bool mayHoldLineFeed_;
+  const LentThreads *lent_;
 };
 
 } // namespace
 
 ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t prefixSize,
-                        IniDestination &destination) {
+                        IniDestination &destination, const LentThreads *lent) {
   if (list.empty())
     return {ExportResult::emptyList, 0};
-  const IniTextWriter writer(list, prefix, prefixSize);
+  const IniTextWriter writer(list, prefix, prefixSize, lent);
   const Selection selection = writer.select();
   if (selection.count == 0)
     return {ExportResult::nothingSelected, 0};
@@ -354,9 +409,9 @@ private:
 } // namespace
 
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
-                              std::size_t prefixSize) {
+                              std::size_t prefixSize, const LentThreads *lent) {
   ReplacedFile destination(path);
-  return writeIniTo(list, prefix, prefixSize, destination);
+  return writeIniTo(list, prefix, prefixSize, destination, lent);
 }
 
 } // namespace lexorn

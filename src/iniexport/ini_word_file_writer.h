@@ -21,9 +21,11 @@ struct ExportResult {
 // anything is opened, so no file is touched unless something is selected.
 // The text then goes through a buffer of fixed size to a temporary file that
 // replaces the old one only once it is whole (see FileReplacement): a call
-// that fails leaves the old file as it was.  The list is not changed.
+// that fails leaves the old file as it was.  The list is not changed.  A
+// program may lend the writer threads, which then put the text of a sorted
+// list's segments into the buffer at once.
 ExportResult writeIniWordFile(const WordList &list, const char *path, const char *prefix,
-                              std::size_t prefixSize);
+                              std::size_t prefixSize, const LentThreads *lent = nullptr);
 
 // Where writeIniTo() puts the text.  open(size) and finish() tell whether
 // the destination opened and took the whole text; error() gives the
@@ -42,6 +44,6 @@ protected:
 // What every way of writing shares: the selection, its checks, the buffer
 // and the text, to `destination`.
 ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t prefixSize,
-                        IniDestination &destination);
+                        IniDestination &destination, const LentThreads *lent = nullptr);
 
 } // namespace lexorn

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
 
 namespace lexorn {
 
@@ -29,5 +31,25 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // 8 MiB is a large block instead, rounded up to whole huge pages: the call
 // then faults in a few large pages rather than thousands of small ones.
 void *allocateCallBlock(std::size_t size) noexcept;
+
+// `count` objects of a type that needs no destruction, default-initialised
+// (left as they are, for a plain type) in one block of allocateBytes();
+// `at` is null where it cannot be had.
+template <typename T> class HeapArray {
+public:
+  static_assert(std::is_trivially_destructible_v<T>, "the block is freed as bytes");
+  explicit HeapArray(std::size_t count) noexcept
+      : at(count <= static_cast<std::size_t>(-1) / sizeof(T)
+               ? static_cast<T *>(allocateBytes(count * sizeof(T)))
+               : nullptr) {
+    for (std::size_t i = 0; at != nullptr && i < count; ++i)
+      new (&at[i]) T;
+  }
+  ~HeapArray() { freeBytes(at); }
+  HeapArray(const HeapArray &) = delete;
+  HeapArray &operator=(const HeapArray &) = delete;
+
+  T *const at;
+};
 
 } // namespace lexorn

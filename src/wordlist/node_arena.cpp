@@ -64,6 +64,23 @@ void NodeArena::releaseLarge(Node *node) noexcept {
   freeBytes(large);
 }
 
+void NodeArena::takeBack(ReleasedNodes &released) noexcept {
+  static_assert(ReleasedNodes::kNearBytes <= kLargestPooled, "the near classes are pooled");
+  for (std::size_t c = 0; c < ReleasedNodes::kNearClasses; ++c) {
+    Node *head = released.heads_[c];
+    if (head == nullptr)
+      continue;
+    released.tails_[c]->setChainNext(freeNodes_[c]);
+    freeNodes_[c] = head;
+    released.heads_[c] = nullptr;
+    holdsReleased_ = true;
+  }
+  while (Node *node = released.others_) {
+    released.others_ = node->chainNext();
+    release(node);
+  }
+}
+
 void NodeArena::releaseAll() noexcept {
   while (largeNodes_ != nullptr) {
     LargeNode *after = largeNodes_->after;

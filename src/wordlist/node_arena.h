@@ -16,6 +16,39 @@ namespace lexorn {
 // the arena keeps those on a plain list of its own, so that releaseAll()
 // returns them too and leak checkers see them reachable, as the list's own
 // links, XORed, do not show them.
+class NodeArena;
+
+// Nodes that one walk releases, held apart from the arena, so that walks on
+// several threads may release nodes at once; the arena takes them back in
+// one step (NodeArena::takeBack()).  Nodes of the small classes, which
+// nearly every entry's is, wait on lists of their class, spliced whole into
+// the arena's: no node is touched again.  The others wait on one chain.
+class ReleasedNodes {
+public:
+  void add(Node *node) noexcept {
+    const std::size_t bytes = Node::footprint(node->size());
+    if (bytes > kNearBytes) {
+      node->setChainNext(others_);
+      others_ = node;
+      return;
+    }
+    Node *&head = heads_[bytes / Node::kAlignment];
+    if (head == nullptr)
+      tails_[bytes / Node::kAlignment] = node;
+    node->setChainNext(head);
+    head = node;
+  }
+
+private:
+  friend class NodeArena;
+  static constexpr std::size_t kNearBytes = 256;
+  static constexpr std::size_t kNearClasses = kNearBytes / Node::kAlignment + 1;
+
+  Node *heads_[kNearClasses] = {};
+  Node *tails_[kNearClasses] = {};
+  Node *others_ = nullptr;
+};
+
 class NodeArena {
 public:
   NodeArena() = default;
@@ -59,6 +92,8 @@ public:
   bool holdsReleased() const { return holdsReleased_; }
   Room lend() const { return Room{cursor_, limit_}; }
   void settle(char *cursor) { cursor_ = cursor; }
+  // Takes back every node of `released`, which is empty after.
+  void takeBack(ReleasedNodes &released) noexcept;
   // Frees every block and every node with an allocation of its own.
   void releaseAll() noexcept;
 

@@ -84,7 +84,9 @@ public:
   // Byte order, stable.  A program may lend the sort its threads; the
   // library's own calls lend none.
   void sort(const LentThreads *lent = nullptr);
-  void unique();
+  // Drops every entry equal to the one before it.  A program may lend the
+  // walk of a sorted list its threads.
+  void unique(const LentThreads *lent = nullptr);
 
   // A point to return to: rollback() drops every entry appended since.
   struct Mark {
@@ -150,7 +152,17 @@ private:
   // The release itself: the counts and the arena.
   inline void drop(Node *node);
   void uniqueUnsorted();
-  void uniqueSorted();
+  void uniqueSorted(const LentThreads *lent);
+  struct Dropped;
+  bool thinInGroups(const LentThreads *lent, bool marked);
+  void thinSegments(std::size_t begin, std::size_t end, bool marked, Dropped &dropped);
+  void settle(Dropped &dropped);
+  // Whether a node repeats the entry of `previous`: where the list is
+  // `marked`, only a node that the sort could not tell apart from the node
+  // before it is compared.
+  static bool repeats(const Node *node, const Node *previous, bool marked) {
+    return (!marked || node->mark() == Node::kMayRepeat) && sameEntry(node, previous);
+  }
   // sort() of a list sorted before and appended to since: the new entries
   // sorted on their own and merged into the segments (AppendedMerge).
   // False, with the list untouched, where that cannot be done.

@@ -247,7 +247,7 @@ private:
     if (lent_ == nullptr || lent_->count < 2 || count_ < tuning_.partsFrom)
       return false;
     const std::size_t threads = lent_->count < kMostPartThreads ? lent_->count : kMostPartThreads;
-    const Blocks<Leaf> leaves(L::kFirstBuckets);
+    const HeapArray<Leaf> leaves(L::kFirstBuckets);
     if (leaves.at == nullptr)
       return false;
     Leaf *leavesEnd = leaves.at;
@@ -266,7 +266,7 @@ private:
       if (!sorters[t]->reservePart(*tables_, *this))
         return false;
     }
-    const Blocks<SegmentIndex> indexes(parts);
+    const HeapArray<SegmentIndex> indexes(parts);
     if (indexes.at == nullptr)
       return false;
     std::optional<SortedListBuilder> builders[kMostParts];
@@ -292,20 +292,6 @@ private:
       out_->takePart(*builders[p]);
     return true;
   }
-
-  // `count` objects of a type that needs no destruction, made in one block
-  // of the heap; null where it cannot be had.
-  template <typename T> struct Blocks {
-    static_assert(std::is_trivially_destructible_v<T>, "the block is freed as bytes");
-    explicit Blocks(std::size_t count) : at(static_cast<T *>(allocateBytes(count * sizeof(T)))) {
-      for (std::size_t i = 0; at != nullptr && i < count; ++i)
-        new (&at[i]) T();
-    }
-    ~Blocks() { freeBytes(at); }
-    Blocks(const Blocks &) = delete;
-    Blocks &operator=(const Blocks &) = delete;
-    T *at;
-  };
 
   // Puts the leaves under bucket `at` of the first table, whose entries
   // share their first `known` bytes, at `end`, and moves it past them.

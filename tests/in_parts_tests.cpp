@@ -1,10 +1,14 @@
 // A sort lent threads cuts a distributed list into parts by its first
-// buckets and sorts them at once: the order and what unique() then keeps
-// must be those of the sort on one thread, and the segments must describe
-// the list.
+// buckets and sorts them at once, unique() thins groups of segments at once,
+// and the writer puts stretches of segments into its buffer at once: the
+// order, what unique() keeps and the text must be those of one thread, the
+// segments must describe the list, and the nodes dropped must serve the
+// entries appended after.
 
 #include "support/list_inspection.h"
 #include "support/tunings.h"
+
+#include "iniexport/ini_text_output.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,16 @@ const Shape kShapes[] = {
        return entries;
      },
      true},
+    // Entries past the arena's small classes, repeated, beside short ones.
+    {"LongEntriesRepeated",
+     [](std::mt19937 &random) {
+       Entries entries;
+       for (int i = 0; i < 3000; ++i)
+         entries.push_back(std::string(1, static_cast<char>('a' + random() % 20)) +
+                           std::string(random() % 2 == 0 ? 300 + random() % 4 : 2, 'x'));
+       return entries;
+     },
+     true},
     // One entry again and again: one bucket, no parts to cut, sorted on the
     // caller's thread.
     {"OneEntryRepeated", [](std::mt19937 &) { return Entries(3000, "zzzz"); }, false},
@@ -155,9 +169,9 @@ Sorted sortedCopy(const Entries &entries, const ListTuning &tuning, const LentTh
   return sorted;
 }
 
-class SortInParts : public ::testing::TestWithParam<Shape> {};
+class InParts : public ::testing::TestWithParam<Shape> {};
 
-TEST_P(SortInParts, SameOrderAndUniqueAsOneThread) {
+TEST_P(InParts, SameOrderAndUniqueAsOneThread) {
   const Shape &shape = GetParam();
   std::mt19937 random(46);
   const Entries entries = shape.make(random);
@@ -175,19 +189,28 @@ TEST_P(SortInParts, SameOrderAndUniqueAsOneThread) {
       EXPECT_EQ(inParts.order, alone.order) << "stable, in byte order";
       expectConsistent(*inParts.list);
       EXPECT_TRUE(inParts.list->marked());
-      inParts.list->unique();
+      const std::size_t sortTasks = lent.tasks();
+      inParts.list->unique(&lentThreads);
+      EXPECT_GT(lent.tasks(), sortTasks) << "unique() in groups";
+      EXPECT_EQ(entriesOf(*inParts.list), entriesOf(*thinned.list));
+      expectConsistent(*inParts.list);
+      // The dropped nodes, taken back by the arena, hold the entries again.
+      for (const std::string &entry : entries)
+        ASSERT_TRUE(inParts.list->append(entry.data(), entry.size()));
+      inParts.list->sort(&lentThreads);
+      inParts.list->unique(&lentThreads);
       EXPECT_EQ(entriesOf(*inParts.list), entriesOf(*thinned.list));
       expectConsistent(*inParts.list);
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, SortInParts, ::testing::ValuesIn(kShapes),
+INSTANTIATE_TEST_SUITE_P(Shapes, InParts, ::testing::ValuesIn(kShapes),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // With the sizes a program sorts with, a list just long enough is cut, and
 // one just short of it is sorted on the caller's thread.
-TEST(SortInParts, FromTheLengthTheTuningSays) {
+TEST(InParts, FromTheLengthTheTuningSays) {
   std::mt19937 random(7);
   Entries entries;
   ListTuning tuning;
@@ -207,6 +230,51 @@ TEST(SortInParts, FromTheLengthTheTuningSays) {
   const LentThreads unusedThreads = unused.lent();
   sortedCopy(entries, tuning, &unusedThreads);
   EXPECT_EQ(unused.tasks(), 0u);
+}
+
+// The text of `list`'s entries that begin with `prefix`, as the writer puts it.
+std::string iniTextOf(const WordList &list, const std::string &prefix, const LentThreads *lent) {
+  std::string text;
+  const TextSink sink{[](void *context, const char *bytes, std::size_t size) {
+                        static_cast<std::string *>(context)->append(bytes, size);
+                        return 0;
+                      },
+                      &text};
+  EXPECT_EQ(writeIniText(list, prefix.data(), prefix.size(), sink, lent).kind,
+            ExportResult::written);
+  return text;
+}
+
+// Keys of every width from one digit to six, several buffers full, stretches
+// that begin and end anywhere, line feeds within entries, and prefixes of
+// one byte and more.
+TEST(InParts, WriterPutsTheSameText) {
+  std::mt19937 random(3);
+  ListTuning tuning;
+  tuning.writeBufferBytes = std::size_t{3} << 20;
+  for (bool lineFeeds : {false, true}) {
+    WordList list;
+    list.tuning() = tuning;
+    for (int i = 0; i < 300000; ++i) {
+      std::string entry = {static_cast<char>('a' + random() % 4),
+                           static_cast<char>(random() % 2 == 0 ? 'a' : 'e')};
+      entry += letters(random, 12, 'a', 26);
+      if (lineFeeds && random() % 50 == 0)
+        entry += "\nx";
+      ASSERT_TRUE(list.append(entry.data(), entry.size()));
+    }
+    list.sort();
+    for (const char *prefix : {"", "c", "de"}) {
+      SCOPED_TRACE(std::string(prefix) + (lineFeeds ? ", line feeds" : ""));
+      const std::string alone = iniTextOf(list, prefix, nullptr);
+      for (std::size_t threads : {2, 5, 64}) {
+        TestThreads lent(threads, true);
+        const LentThreads lentThreads = lent.lent();
+        EXPECT_TRUE(iniTextOf(list, prefix, &lentThreads) == alone) << threads << " threads";
+        EXPECT_NE(lent.tasks(), 0u);
+      }
+    }
+  }
 }
 
 } // namespace
