@@ -33,17 +33,18 @@ bool sameHostFiles(const std::string &dir, std::string &difference) {
 // varies from one process to the next falls on both, and whatever favours
 // the first library loaded shows as the difference between the orders.
 // Prints the ratio of each step's medians in each order and their
-// geometric mean.
-bool pairsAgainstBaselines(const Settings &settings, const std::string &input) {
+// geometric mean, for outputs in `folder`.
+bool pairsAgainstBaselinesIn(const Settings &settings, const std::string &input,
+                             const char *destination, const std::string &folder) {
   static const char *const kSteps[] = {"load", "sort", "unique", "write", "a..z", "w. CPU"};
   std::printf("\n  in one process, %d runs a pair, this build's medians against the "
-              "baseline's\n",
-              settings.runs);
+              "baseline's, written to %s\n",
+              settings.runs, destination);
   std::printf("  %-22s %-9s", "build", "order");
   for (const char *step : kSteps)
     std::printf(" %7s", step);
   std::printf("\n");
-  const std::string out = freshDir(settings.workdir + "/W/pairs");
+  const std::string out = freshDir(folder);
   for (const Settings::Build &build : settings.builds) {
     if (build.baselineCommand.empty())
       continue;
@@ -79,6 +80,23 @@ bool pairsAgainstBaselines(const Settings &settings, const std::string &input) {
       std::printf(" %6.3fx", std::sqrt(ratios[0][k] * ratios[1][k]));
     std::printf("\n");
   }
+  return true;
+}
+
+// The pairs with outputs in the work folder, and again, where the machine
+// has one, in a tmpfs, whose syncs cost nothing: the write without the disk.
+bool pairsAgainstBaselines(const Settings &settings, const std::string &input) {
+  struct Destination {
+    const char *name;
+    std::string folder;
+  };
+  std::vector<Destination> destinations{{"the work folder", settings.workdir + "/W/pairs"}};
+  std::error_code error;
+  if (fs::is_directory("/dev/shm", error))
+    destinations.push_back({"tmpfs (/dev/shm)", "/dev/shm/lexorn-benchmark-pairs"});
+  for (const Destination &destination : destinations)
+    if (!pairsAgainstBaselinesIn(settings, input, destination.name, destination.folder))
+      return false;
   return true;
 }
 

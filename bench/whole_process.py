@@ -2,10 +2,18 @@
 """Scenario H: the whole job as a user times it.
 
     whole_process.py --words FILE --workdir DIR --runs N --program NAME=PATH...
+                     [--cpus SET]...
 
 One hyperfine run sets `PROGRAM -su FILE -o OUT.ini` of every program given
 beside GNU sort + awk writing the same INI text, at GNU's default
 parallelism and with --parallel=1, and checks that all wrote the same bytes.
+Each --cpus SET (taskset's list, such as 0-3) gives one such run more in
+which every command runs on those CPUs alone, so that the program, which
+takes as many threads as the CPUs it may run on, and GNU sort, which does
+the same, are given the same CPUs.  hyperfine runs each command's runs
+together after a warm-up: a GNU run leaves the next command to pay for the
+memory it freed, which alternating single runs would charge to whichever
+follows it.
 Then, for each program, two runs under strace give the share of the write
 step that waits on fsync and fdatasync, and the teardown: from the end of
 the last sync, the program's last library call, to the end of the process,
@@ -75,28 +83,19 @@ def teardown(program, words, out):
     return float(exits[-1]["at"]) - last_call
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--words", required=True)
-    parser.add_argument("--workdir", required=True)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--program", action="append", default=[], help="NAME=PATH")
-    args = parser.parse_args()
-
-    out = os.path.join(args.workdir, "H")
-    os.makedirs(out, exist_ok=True)
-    programs = [p.split("=", 1) for p in args.program]
-
-    def output(name):
-        return os.path.join(out, name.replace(" ", "-") + ".ini")
-
+def timed_together(args, out, programs, output, cpus):
+    """One hyperfine run of every command, on the CPU set `cpus` or on the
+    machine's, and each program's peak memory there; prints the table and
+    returns whether all wrote the same bytes, with hyperfine's results."""
+    on = f"taskset -c {shlex.quote(cpus)} " if cpus else ""
     commands = [
-        (name, f"{shlex.quote(path)} -su {shlex.quote(args.words)} -o {shlex.quote(output(name))}")
+        (name, f"{on}{shlex.quote(path)} -su {shlex.quote(args.words)} -o {shlex.quote(output(name))}")
         for name, path in programs
     ]
-    commands.append(("GNU default", gnu_command(args.words, os.path.join(out, "gnu.ini"), False)))
-    commands.append(("GNU --parallel=1",
-                     gnu_command(args.words, os.path.join(out, "gnu-1.ini"), True)))
+    gnu = gnu_command(args.words, os.path.join(out, "gnu.ini"), False)
+    gnu1 = gnu_command(args.words, os.path.join(out, "gnu-1.ini"), True)
+    commands.append(("GNU default", f"{on}sh -c {shlex.quote(gnu)}" if cpus else gnu))
+    commands.append(("GNU --parallel=1", f"{on}sh -c {shlex.quote(gnu1)}" if cpus else gnu1))
 
     report = os.path.join(out, "hyperfine.json")
     hyperfine = ["hyperfine", "--warmup", "1", "--runs", str(args.runs),
@@ -111,15 +110,65 @@ def main():
     files += [os.path.join(out, "gnu.ini"), os.path.join(out, "gnu-1.ini")]
     same = all(filecmp.cmp(files[0], f, shallow=False) for f in files[1:])
 
+    where = f"on CPUs {cpus} ({cpu_count(cpus)})" if cpus else f"on the machine's {os.cpu_count()} CPUs"
     print(f"\nScenario H: {' '.join(os.path.basename(args.words).split())}, "
-          f"`-su` to one INI file, hyperfine, {args.runs} runs after one warm-up")
-    print(f"  {'command':<20} {'mean, s':>9} {'sigma':>7} {'GNU default':>12} {'GNU -p1':>9}")
-    gnu = results["GNU default"]["mean"]
-    gnu1 = results["GNU --parallel=1"]["mean"]
+          f"`-su` to one INI file, {where}, hyperfine, {args.runs} runs after one warm-up")
+    print(f"  {'command':<20} {'mean, s':>9} {'sigma':>7} {'GNU default':>12} {'GNU -p1':>9}"
+          f" {'peak, MiB':>10} {'of input':>9}")
+    gnu_mean = results["GNU default"]["mean"]
+    gnu1_mean = results["GNU --parallel=1"]["mean"]
+    paths = dict(programs)
     for name, _ in commands:
         r = results[name]
-        print(f"  {name:<20} {r['mean']:9.3f} {r['stddev']:7.3f} "
-              f"{gnu / r['mean']:11.2f}x {gnu1 / r['mean']:8.2f}x")
+        line = (f"  {name:<20} {r['mean']:9.3f} {r['stddev']:7.3f} "
+                f"{gnu_mean / r['mean']:11.2f}x {gnu1_mean / r['mean']:8.2f}x")
+        if name in paths:
+            peak = peak_bytes(paths[name], args.words, os.path.join(out, "m.ini"), cpus)
+            line += f" {peak / 2**20:10.1f} {peak / os.path.getsize(args.words):8.3f}x"
+        print(line)
+    return same, results
+
+
+def peak_bytes(program, words, out, cpus):
+    """The peak resident memory of one run of the program, from the kernel's
+    account of the finished process."""
+    on = ["taskset", "-c", cpus] if cpus else []
+    child = subprocess.Popen([*on, program, "-q", "-su", words, "-o", out])
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise subprocess.CalledProcessError(child.returncode, program)
+    return usage.ru_maxrss * 1024
+
+
+def cpu_count(cpus):
+    """The CPUs a taskset list names: 0-3,6 is 5."""
+    count = 0
+    for part in cpus.split(","):
+        first, _, last = part.partition("-")
+        count += int(last or first) - int(first) + 1
+    return count
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--words", required=True)
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--program", action="append", default=[], help="NAME=PATH")
+    parser.add_argument("--cpus", action="append", default=[], help="a CPU set, as taskset -c")
+    args = parser.parse_args()
+
+    out = os.path.join(args.workdir, "H")
+    os.makedirs(out, exist_ok=True)
+    programs = [p.split("=", 1) for p in args.program]
+
+    def output(name):
+        return os.path.join(out, name.replace(" ", "-") + ".ini")
+
+    same, results = timed_together(args, out, programs, output, None)
+    for cpus in args.cpus:
+        same = timed_together(args, out, programs, output, cpus)[0] and same
 
     print(f"  {'program':<20} {'syncs, s':>9} {'write, s':>9} {'share':>7} "
           f"{'teardown, s':>12} {'of whole':>9}")

@@ -15,15 +15,22 @@
 # Scenario H (--scenarios H) times the whole program, 64-bit and 32-bit
 # Linux and each REV's, against GNU sort + awk at both parallel settings in
 # one hyperfine run (bench/whole_process.py; hyperfine and strace are
-# installed when missing).
+# installed when missing), on the machine's CPUs and then on each CPU set of
+# --cpus SET (taskset's list; may be given more than once; by default 0-3
+# and 0 where the machine has four CPUs or more), every command given those
+# CPUs alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 revisions=()
 arguments=()
+cpuSets=()
 while [ $# -gt 0 ]; do
   if [ "$1" = "--against" ]; then
     revisions+=("${2:?--against needs a revision}")
+    shift 2
+  elif [ "$1" = "--cpus" ]; then
+    cpuSets+=(--cpus "${2:?--cpus needs a CPU set}")
     shift 2
   else
     arguments+=("$1")
@@ -136,6 +143,9 @@ if $whole; then
       programs+=(--program "$arch $name=build/baseline-$name-$arch/bin/lexorn")
     done
   done
+  if [ ${#cpuSets[@]} -eq 0 ] && [ "$(nproc)" -ge 4 ]; then
+    cpuSets=(--cpus 0-3 --cpus 0)
+  fi
   python3 bench/whole_process.py --words "$build/data/real-words.txt" --workdir "$build/data" \
-    --runs "$runs" "${programs[@]}"
+    --runs "$runs" "${programs[@]}" "${cpuSets[@]}"
 fi
