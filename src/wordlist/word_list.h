@@ -47,7 +47,7 @@ struct ListTuning {
   std::size_t lanes = 64;        // chains walked side by side
   bool mergeSortOnly = false;    // sort as if the scratch could not be had
   std::size_t partsFrom = std::size_t{1} << 20; // lists sorted in parts where threads are lent
-  std::size_t writeBufferBytes = std::size_t{4} << 20; // INI text per write, at least 16
+  std::size_t writeBufferBytes = std::size_t{2} << 20; // INI text per write, at least 16
 };
 
 static_assert(ListTuning{}.runLength <= ListLimits::kMaxRunLength &&
