@@ -10,6 +10,7 @@
 #include <glob.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,10 +136,17 @@ void runTogether(std::size_t tasks, void (*task)(void *context, std::size_t i), 
   std::vector<ThreadTask> given(tasks);
   std::vector<pthread_t> threads(tasks);
   std::vector<bool> started(tasks, false);
+  // The threads start with every signal blocked, so that an interrupt's
+  // handler runs on the program's own thread, as it did with none.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   for (std::size_t i = 1; i < tasks; ++i) {
     given[i] = ThreadTask{task, context, i};
     started[i] = pthread_create(&threads[i], nullptr, runThreadTask, &given[i]) == 0;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (tasks != 0)
     task(context, 0);
   for (std::size_t i = 1; i < tasks; ++i)
