@@ -49,8 +49,23 @@ enum Operation : unsigned {
   kFailAnAllocation,
   kAppendMissingFile,
   kRetune,
+  kSortInParts,
+  kUniqueInParts,
+  kMakeLexornInParts,
   kOperations
 };
+
+// Threads lent as a program lends them, but each task run in turn on this
+// thread, the last first: the parts' joins are the same, and the run is
+// repeatable.
+lexorn::LentThreads tasksInTurn(std::size_t count) {
+  return lexorn::LentThreads{
+      [](void *, std::size_t tasks, void (*task)(void *, std::size_t), void *context) {
+        for (std::size_t i = tasks; i-- != 0;)
+          task(context, i);
+      },
+      nullptr, count};
+}
 
 } // namespace
 
@@ -102,12 +117,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       expected = 1;
       model.entries.clear();
       break;
-    case kMakeLexorn: {
+    case kSortInParts: {
+      const LentThreads lent = tasksInTurn(2 + program.byte() % 8);
+      wordList().sort(&lent);
+      result = expected = 1;
+      model.sort();
+      break;
+    }
+    case kUniqueInParts: {
+      const LentThreads lent = tasksInTurn(2 + program.byte() % 8);
+      wordList().unique(&lent);
+      result = expected = 1;
+      model.unique();
+      break;
+    }
+    case kMakeLexorn:
+    case kMakeLexornInParts: {
       const std::string prefix = cString(program.bytes());
       fuzzing::writeScratch(iniFile, "untouched");
       std::string text;
       expected = model.iniFile(prefix, text);
-      result = ::makeLexorn(iniFile.c_str(), prefix.c_str());
+      if (op == kMakeLexorn) {
+        result = ::makeLexorn(iniFile.c_str(), prefix.c_str());
+      } else {
+        const LentThreads lent = tasksInTurn(2 + program.byte() % 8);
+        const ExportResult written =
+            writeIniWordFile(wordList(), iniFile.c_str(), prefix.data(), prefix.size(), &lent);
+        result = written.kind == ExportResult::written           ? static_cast<long>(written.count)
+                 : written.kind == ExportResult::nothingSelected ? 0
+                                                                 : -1;
+      }
       const bool failedOnPurpose = result == -1 && faults::plan().failAllocation != 0 &&
                                    faults::plan().allocations >= faults::plan().failAllocation;
       const std::string written = fuzzing::readScratch(iniFile);
@@ -139,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       tuning.segments = 1 + program.byte() % 6;
       tuning.lanes = 1 + program.byte() % 4;
       tuning.writeBufferBytes = 16 + program.byte() % 64;
+      tuning.partsFrom = program.byte() % 64;
+      tuning.stretchLeast = 1 + program.byte() % 32;
       continue;
     }
     }
@@ -146,18 +187,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     faults::Plan &plan = faults::plan();
     const bool injected = plan.failAllocation != 0 && plan.allocations >= plan.failAllocation &&
                           allocationsBefore < plan.failAllocation;
-    if (injected && op == kSort) {
-      // Without its scratch sort takes another way to the same order.
+    if (injected && (op == kSort || op == kSortInParts || op == kUniqueInParts)) {
+      // Without its scratch, or its parts' blocks, a sort takes another way
+      // to the same order, and unique() thins on this thread alone.
       plan.failAllocation = 0;
       if (result != expected)
-        fuzzing::fail("sort without its scratch did not return 1");
+        fuzzing::fail("sort or unique without its blocks did not return 1");
     } else if (injected) {
       // The step failed on purpose: its failure code, and nothing changed.
       plan.failAllocation = 0;
-      const long failure = op == kMakeLexorn ? -1 : 0;
+      const long failure = op == kMakeLexorn || op == kMakeLexornInParts ? -1 : 0;
       if (result != failure)
         fuzzing::fail("an allocation failed but the result did not say so");
-      if (op != kMakeLexorn)
+      if (op != kMakeLexorn && op != kMakeLexornInParts)
         model.entries = before;
     } else if (result != expected) {
       fuzzing::fail("a result code differs from the model's");

@@ -256,12 +256,13 @@ private:
   void writeTogether(const SelectedPieces &segments, std::size_t first, std::size_t last,
                      ini::Key firstKey, char *out, std::uint64_t bytes) const {
     constexpr std::size_t kMostStretches = 32;
-    constexpr std::uint64_t kStretchLeast = std::uint64_t{256} << 10;
+    const std::uint64_t stretchLeast =
+        list_.tuning().stretchLeast == 0 ? 1 : list_.tuning().stretchLeast;
     std::size_t wanted = lent_ == nullptr                ? 1
                          : lent_->count < kMostStretches ? lent_->count
                                                          : kMostStretches;
-    if (bytes / kStretchLeast < wanted)
-      wanted = static_cast<std::size_t>(bytes / kStretchLeast);
+    if (bytes / stretchLeast < wanted)
+      wanted = static_cast<std::size_t>(bytes / stretchLeast);
     if (wanted < 2) {
       writeSideBySide(segments, first, last, firstKey, out);
       return;

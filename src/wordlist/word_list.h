@@ -46,7 +46,8 @@ struct ListTuning {
   std::size_t segmentLeast = 32; // nodes a segment holds at least, but at a change of leading byte
   std::size_t lanes = 64;        // chains walked side by side
   bool mergeSortOnly = false;    // sort as if the scratch could not be had
-  std::size_t partsFrom = std::size_t{1} << 20; // lists sorted in parts where threads are lent
+  std::size_t partsFrom = std::size_t{1} << 20; // lists sorted, thinned in parts on lent threads
+  std::size_t stretchLeast = std::size_t{256} << 10;   // INI text a lent thread puts at least
   std::size_t writeBufferBytes = std::size_t{2} << 20; // INI text per write, at least 16
 };
 
