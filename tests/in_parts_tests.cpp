@@ -277,5 +277,39 @@ TEST(InParts, WriterPutsTheSameText) {
   }
 }
 
+// A buffer that fails to go out while lent threads fill the next one ends
+// the write with its failure, whichever buffer it was.
+TEST(InParts, WriterTellsAFailedWrite) {
+  WordList list;
+  list.tuning().writeBufferBytes = 64 << 10;
+  list.tuning().stretchLeast = 4 << 10;
+  std::mt19937 random(9);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string entry = letters(random, 12, 'a', 26);
+    ASSERT_TRUE(list.append(entry.data(), entry.size()));
+  }
+  list.sort();
+  for (int failing : {1, 2, 7}) {
+    struct Sink {
+      int left;
+      std::size_t taken = 0;
+    } sink{failing};
+    const TextSink failingSink{[](void *context, const char *, std::size_t size) {
+                                 Sink &to = *static_cast<Sink *>(context);
+                                 if (--to.left == 0)
+                                   return 28; // ENOSPC
+                                 to.taken += size;
+                                 return 0;
+                               },
+                               &sink};
+    TestThreads lent(4, true);
+    const LentThreads lentThreads = lent.lent();
+    const ExportResult result = writeIniText(list, "", 0, failingSink, &lentThreads);
+    EXPECT_EQ(result.kind, ExportResult::writeFailed) << failing;
+    EXPECT_EQ(result.error.number, 28) << failing;
+    EXPECT_LE(sink.taken, std::size_t{64 << 10} * static_cast<std::size_t>(failing - 1));
+  }
+}
+
 } // namespace
 } // namespace lexorn::testing

@@ -37,6 +37,25 @@ public:
     used_ = 0;
   }
 
+  // For a writer that puts the next text while the last goes out: the
+  // buffer's bytes, handed over to be written with writeOut(), while the
+  // text goes on in `spare`, a buffer of the same capacity.  The bytes'
+  // buffer is the spare one once they are written.
+  struct Held {
+    char *bytes;
+    std::size_t size;
+  };
+  Held handOver(char *spare) {
+    const Held held{buffer_, used_};
+    buffer_ = spare;
+    used_ = 0;
+    return held;
+  }
+  void writeOut(const Held &held) {
+    if (ok_ && held.size != 0)
+      ok_ = sink_.write(sink_.context, held.bytes, held.size);
+  }
+
   // Bytes of any length, as they are.
   void put(const char *bytes, std::size_t size) {
     while (size != 0 && ok_) {

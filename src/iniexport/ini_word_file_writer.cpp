@@ -100,11 +100,12 @@ public:
     return s;
   }
 
-  // Puts the selected lines after the header into `out`.
-  void write(const Selection &s, ini::Output &out) const {
+  // Puts the selected lines after the header into `out`, which may go on
+  // in `spare`, a buffer of its capacity, while its text goes out.
+  void write(const Selection &s, ini::Output &out, char *spare) const {
     out.put(ini::kHeader, ini::kHeaderBytes);
     if (s.bySegments) {
-      writeSegments(SelectedPieces(s, list_.segments()), out);
+      writeSegments(SelectedPieces(s, list_.segments()), out, spare);
       return;
     }
     ini::DecimalKey key(0);
@@ -208,65 +209,95 @@ private:
     return stretch;
   }
 
+  // The whole segments from `next` on, whose first key is `key`, whose text
+  // fits in `room` bytes.
+  struct Fill {
+    std::size_t end;
+    std::uint64_t bytes;
+    ini::Key keys;
+  };
+  static Fill fillFrom(const SelectedPieces &segments, std::size_t next, ini::Key key,
+                       std::size_t room) {
+    Fill fill{next, 0, 0};
+    while (fill.end < segments.size()) {
+      const Segment &segment = segments[fill.end];
+      const std::uint64_t more =
+          ini::linesBytes(key + fill.keys, segment.count, segment.entryBytes, segment.lineFeeds);
+      if (fill.bytes + more > room)
+        break;
+      fill.bytes += more;
+      fill.keys += static_cast<ini::Key>(segment.count);
+      ++fill.end;
+    }
+    return fill;
+  }
+
   // Fills the buffer with as many whole segments as it has room for, then
   // writes them through several chains at once, each segment knowing its
   // first key and where its text starts.  A segment larger than the whole
-  // buffer goes line by line.
-  void writeSegments(const SelectedPieces &segments, ini::Output &out) const {
+  // buffer goes line by line.  With a spare buffer, a full one goes out
+  // while the next is filled.
+  void writeSegments(const SelectedPieces &segments, ini::Output &out, char *spare) const {
     std::size_t next = 0;
     ini::Key key = 0;
     while (next < segments.size() && out.ok()) {
-      std::size_t end = next;
-      std::uint64_t bytes = 0;
-      ini::Key keys = 0;
-      while (end < segments.size()) {
-        const Segment &segment = segments[end];
-        const std::uint64_t more =
-            ini::linesBytes(key + keys, segment.count, segment.entryBytes, segment.lineFeeds);
-        if (bytes + more > out.room())
-          break;
-        bytes += more;
-        keys += static_cast<ini::Key>(segment.count);
-        ++end;
+      Fill fill = fillFrom(segments, next, key, out.room());
+      ini::Output::Held held{nullptr, 0};
+      if (fill.end == next && !out.empty()) {
+        if (spare == nullptr) {
+          out.flush();
+          continue;
+        }
+        held = out.handOver(spare);
+        spare = held.bytes;
+        fill = fillFrom(segments, next, key, out.room());
+        if (fill.end == next) {
+          out.writeOut(held);
+          continue;
+        }
       }
-      if (end != next) {
-        writeTogether(segments, next, end, key, out.end(), bytes);
-        out.advance(static_cast<std::size_t>(bytes));
-      } else if (!out.empty()) {
-        out.flush();
-        continue;
+      if (fill.end != next) {
+        writeTogether(segments, next, fill.end, key, out.end(), fill.bytes, held, out);
+        out.advance(static_cast<std::size_t>(fill.bytes));
       } else {
-        keys = static_cast<ini::Key>(segments[next].count);
+        fill.keys = static_cast<ini::Key>(segments[next].count);
         ListCursor at = segments[next].start();
         ini::DecimalKey lineKey(key);
-        for (ini::Key i = 0; i < keys; ++i, at.advance(), lineKey.next()) {
+        for (ini::Key i = 0; i < fill.keys; ++i, at.advance(), lineKey.next()) {
           prefetch(at.after());
           out.putLine(lineKey, at.node);
         }
-        ++end;
+        fill.end = next + 1;
       }
-      key += keys;
-      next = end;
+      key += fill.keys;
+      next = fill.end;
     }
   }
 
   // The segments [first, last), whose text takes `bytes`, put at `out`:
   // where threads are lent and the text is long, cut into stretches of
-  // segments of about as many bytes, each put by one thread.
+  // segments of about as many bytes, each put by one thread, while one more
+  // writes out the bytes `held` (of `output`), where there are any.
   void writeTogether(const SelectedPieces &segments, std::size_t first, std::size_t last,
-                     ini::Key firstKey, char *out, std::uint64_t bytes) const {
+                     ini::Key firstKey, char *out, std::uint64_t bytes,
+                     const ini::Output::Held &held, ini::Output &output) const {
     constexpr std::size_t kMostStretches = 32;
     const std::uint64_t stretchLeast =
         list_.tuning().stretchLeast == 0 ? 1 : list_.tuning().stretchLeast;
+    const bool writing = held.bytes != nullptr;
     std::size_t wanted = lent_ == nullptr                ? 1
                          : lent_->count < kMostStretches ? lent_->count
                                                          : kMostStretches;
+    if (writing && wanted > 1)
+      --wanted; // a thread writes
     if (bytes / stretchLeast < wanted)
       wanted = static_cast<std::size_t>(bytes / stretchLeast);
-    if (wanted < 2) {
+    if (wanted < 2 && !writing) {
       writeSideBySide(segments, first, last, firstKey, out);
       return;
     }
+    if (wanted == 0)
+      wanted = 1;
     struct Stretch {
       std::size_t first;
       std::size_t last;
@@ -292,12 +323,21 @@ private:
       const IniTextWriter &writer;
       const SelectedPieces &segments;
       const Stretch *stretches;
-    } job{*this, segments, stretches};
+      const ini::Output::Held &held;
+      ini::Output &output;
+    } job{*this, segments, stretches, held, output};
+    // The first task writes, where there is something to write.
+    const std::size_t writes = writing ? 1 : 0;
     lent_->runTogether(
-        lent_->context, count,
-        [](void *context, std::size_t i) {
+        lent_->context, count + writes,
+        [](void *context, std::size_t task) {
           const Job &job = *static_cast<const Job *>(context);
-          const Stretch &stretch = job.stretches[i];
+          const bool writes = job.held.bytes != nullptr;
+          if (writes && task == 0) {
+            job.output.writeOut(job.held);
+            return;
+          }
+          const Stretch &stretch = job.stretches[task - (writes ? 1 : 0)];
           job.writer.writeSideBySide(job.segments, stretch.first, stretch.last, stretch.key,
                                      stretch.out);
         },
@@ -371,18 +411,24 @@ ExportResult writeIniTo(const WordList &list, const char *prefix, std::size_t pr
   char *buffer = static_cast<char *>(allocateBytes(capacity));
   if (buffer == nullptr)
     return {ExportResult::outOfMemory, 0, ENOMEM};
+  // With lent threads, a second buffer, filled while the first goes out;
+  // without one, each goes out before the next is filled.
+  char *spare = lent != nullptr && lent->count >= 2 && size > capacity
+                    ? static_cast<char *>(allocateBytes(capacity))
+                    : nullptr;
 
   ExportResult result{ExportResult::written, selection.count};
   if (!destination.open(size)) {
     result = {ExportResult::cannotOpen, 0, destination.error()};
   } else {
     ini::Output out(destination.sink(), buffer, capacity, list.lineFeeds() != 0);
-    writer.write(selection, out);
+    writer.write(selection, out, spare);
     out.flush();
     if (!out.ok() || !destination.finish())
       result = {ExportResult::writeFailed, 0, destination.error()};
   }
   freeBytes(buffer);
+  freeBytes(spare);
   return result;
 }
 
