@@ -197,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       // The step failed on purpose: its failure code, and nothing changed.
       plan.failAllocation = 0;
       const long failure = op == kMakeLexorn || op == kMakeLexornInParts ? -1 : 0;
-      if (result != failure)
+      // The second buffer of a write on lent threads is only for speed:
+      // without it the write goes on one buffer at a time.
+      const bool doneWithout = op == kMakeLexornInParts && result == expected;
+      if (result != failure && !doneWithout)
         fuzzing::fail("an allocation failed but the result did not say so");
       if (op != kMakeLexorn && op != kMakeLexornInParts)
         model.entries = before;
