@@ -30,11 +30,8 @@
 //      the sorted runs are merged.
 // 3. Every node is emitted to the sink in the final order.
 //
-// A program that lends the sort its threads (machine/lent_threads.h) has step 2's
-// buckets sorted in parts at once: each part a stretch of the first table's
-// buckets, sorted by one thread in a block of its own into a part of the
-// sorted order, the parts then joined in order.  The first table is only
-// read once the distribution is over, and every node lies in one bucket.
+// A program that lends the sort its threads (machine/lent_threads.h) has step
+// 2's buckets sorted in parts at once (sort_in_parts.h).
 
 #include "radix_sort.h"
 
@@ -44,13 +41,12 @@
 #include "pair_spread.h"
 #include "platform/memory.h"
 #include "run_merge.h"
+#include "sort_in_parts.h"
 #include "sort_scratch.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -66,14 +62,6 @@ static_assert((kDistributeAhead & (kDistributeAhead - 1)) == 0,
               "a place among them is taken with a mask");
 // Leading pairs whose buckets' stripes stay in cache as a list is distributed.
 constexpr std::size_t kPairsInCache = 8192;
-// Threads that a sort in parts takes at most, and parts per thread: more
-// parts than threads even out what the parts cost, which their nodes do not
-// tell exactly, as a thread done with one takes the next.
-constexpr std::size_t kMostPartThreads = 8;
-constexpr std::size_t kPartsPerThread = 4;
-constexpr std::size_t kMostParts = kMostPartThreads * kPartsPerThread;
-static_assert(kMostParts <= ListLimits::kPartSegments, "each part may cut one segment more");
-
 // The gathered entries, as the item sort reaches them: through the nodes.
 struct GatheredNodes {
   Node **nodes;
@@ -134,7 +122,13 @@ public:
     else
       distributeInOrder(tables);
     if constexpr (std::is_same_v<Sink, SortedListBuilder>)
-      if (sortInParts())
+      if (lent_ != nullptr && count_ >= tuning_.partsFrom &&
+          SortInParts::run<RadixSort>(
+              tables, count_, *lent_, *out_,
+              [this](std::optional<RadixSort> &sorter, KeptScratch &scratch) {
+                sorter.emplace(start_, count_, tuning_, scratch, *out_, nullptr);
+                return sorter->reservePart(*tables_, *this);
+              }))
         return true;
     for (std::size_t b = 0; b < L::kBuckets; ++b)
       sortFirstTable(b, L::kDistributionBytes);
@@ -152,20 +146,12 @@ public:
     return true;
   }
 
-  // The first table's buckets that hold nodes, in the order they are
-  // sorted: each one of the first level, or of a block that splits one, as
-  // its number shifted past the bytes its entries share.
-  using Leaf = std::uint32_t;
-  static constexpr unsigned kKnownBits = 3;
-  static_assert(L::kDistributionBytes + L::kSplitBytes < (1u << kKnownBits) &&
-                    L::kFirstBuckets <= (std::uint32_t{0xFFFFFFFF} >> kKnownBits),
-                "a leaf's number and bytes fit its word");
-
-  // Sorts the leaves [begin, end) into `part`, which then stands alone.
-  void sortPart(const Leaf *begin, const Leaf *end, SortedListBuilder &part) {
+  // Sorts the leaves [first, last) into `part`, which then stands alone.
+  void sortPart(const DistributionLeaf *first, const DistributionLeaf *last,
+                SortedListBuilder &part) {
     out_ = &part;
-    for (const Leaf *leaf = begin; leaf != end; ++leaf)
-      sortFirstTable(*leaf >> kKnownBits, *leaf & ((1u << kKnownBits) - 1));
+    for (const DistributionLeaf *leaf = first; leaf != last; ++leaf)
+      sortFirstTable(leaf->bucket(), leaf->known());
     sortBatch();
     part.finishPart();
   }
@@ -237,90 +223,6 @@ private:
         bucket, count, [&](const Node *node) { spread.add(storedBucketOf(node, known)); },
         PairSpread::kSampled);
     return spread.thinFor(count);
-  }
-
-  // Step 2's buckets sorted in parts on the threads that the program lends,
-  // then joined in order into the sink.  False, with nothing emitted, where
-  // no threads are lent, the list is short, one bucket holds all of it, or
-  // the parts' scratch cannot be had.
-  bool sortInParts() {
-    if (lent_ == nullptr || lent_->count < 2 || count_ < tuning_.partsFrom)
-      return false;
-    const std::size_t threads = lent_->count < kMostPartThreads ? lent_->count : kMostPartThreads;
-    const HeapArray<Leaf> leaves(L::kFirstBuckets);
-    if (leaves.at == nullptr)
-      return false;
-    Leaf *leavesEnd = leaves.at;
-    for (std::size_t b = 0; b < L::kBuckets; ++b)
-      listLeaves(b, L::kDistributionBytes, leavesEnd);
-    const Leaf *begins[kMostParts + 1];
-    const std::size_t parts = cutParts(leaves.at, leavesEnd, threads * kPartsPerThread, begins);
-    if (parts < 2)
-      return false;
-    const std::size_t sorterCount = parts < threads ? parts : threads;
-    // Declared before the sorters, which give their blocks back to them.
-    KeptScratch scratches[kMostPartThreads];
-    std::optional<RadixSort> sorters[kMostPartThreads];
-    for (std::size_t t = 0; t < sorterCount; ++t) {
-      sorters[t].emplace(start_, count_, tuning_, scratches[t], *out_, nullptr);
-      if (!sorters[t]->reservePart(*tables_, *this))
-        return false;
-    }
-    const HeapArray<SegmentIndex> indexes(parts);
-    if (indexes.at == nullptr)
-      return false;
-    std::optional<SortedListBuilder> builders[kMostParts];
-    for (std::size_t p = 0; p < parts; ++p)
-      builders[p].emplace(*out_, indexes.at[p]);
-
-    struct Job {
-      std::optional<RadixSort> *sorters;
-      std::optional<SortedListBuilder> *builders;
-      const Leaf *const *begins;
-      std::size_t parts;
-      std::atomic<std::size_t> next;
-    } job{sorters, builders, begins, parts, {0}};
-    lent_->runTogether(
-        lent_->context, sorterCount,
-        [](void *context, std::size_t thread) {
-          Job &job = *static_cast<Job *>(context);
-          for (std::size_t p; (p = job.next.fetch_add(1, std::memory_order_relaxed)) < job.parts;)
-            job.sorters[thread]->sortPart(job.begins[p], job.begins[p + 1], *job.builders[p]);
-        },
-        &job);
-    for (std::size_t p = 0; p < parts; ++p)
-      out_->takePart(*builders[p]);
-    return true;
-  }
-
-  // Puts the leaves under bucket `at` of the first table, whose entries
-  // share their first `known` bytes, at `end`, and moves it past them.
-  void listLeaves(std::size_t at, std::size_t known, Leaf *&end) const {
-    const std::size_t block = tables_->splitOf[at];
-    if (block == 0) {
-      if (tables_->first.count(at) != 0)
-        *end++ = static_cast<Leaf>(at << kKnownBits | known);
-      return;
-    }
-    for (std::size_t byte = 0; byte < L::kBlockBuckets; ++byte)
-      listLeaves(blockStart(block) + byte, known + 1, end);
-  }
-
-  // Cuts the leaves [first, last) into at most `wanted` stretches of about
-  // as many nodes each, none empty, whose beginnings go to `begins`, with
-  // `last` after them; returns how many.
-  std::size_t cutParts(const Leaf *first, const Leaf *last, std::size_t wanted,
-                       const Leaf **begins) const {
-    std::size_t parts = 0;
-    std::uint64_t taken = 0;
-    begins[0] = first;
-    for (const Leaf *leaf = first; leaf + 1 < last; ++leaf) {
-      taken += tables_->first.count(*leaf >> kKnownBits);
-      if (parts + 1 < wanted && taken * wanted >= (parts + 1) * std::uint64_t{count_})
-        begins[++parts] = leaf + 1;
-    }
-    begins[++parts] = last;
-    return parts;
   }
 
   // Distributes the list to the first table in list order.
