@@ -86,7 +86,10 @@ public:
   const char *inconsistency(const Node *head, std::size_t count) const;
 
 private:
-  Segment segments_[kMax] = {};
+  // Only the first count_ are ever read, and open() writes each whole: left
+  // unwritten until then, the pages of the segments not used take no memory,
+  // which counts for the index of each part of a sort in parts.
+  Segment segments_[kMax];
   std::size_t count_ = 0;
   std::size_t covered_ = 0;
 };
