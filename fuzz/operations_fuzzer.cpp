@@ -7,6 +7,7 @@
 #include "iniexport/ini_word_file_writer.h"
 #include "lexorn.h"
 #include "platform/faults.h"
+#include "support/test_threads.h"
 #include "surface/word_list_instance.h"
 
 #include <cstdint>
@@ -54,18 +55,6 @@ enum Operation : unsigned {
   kMakeLexornInParts,
   kOperations
 };
-
-// Threads lent as a program lends them, but each task run in turn on this
-// thread, the last first: the parts' joins are the same, and the run is
-// repeatable.
-lexorn::LentThreads tasksInTurn(std::size_t count) {
-  return lexorn::LentThreads{
-      [](void *, std::size_t tasks, void (*task)(void *, std::size_t), void *context) {
-        for (std::size_t i = tasks; i-- != 0;)
-          task(context, i);
-      },
-      nullptr, count};
-}
 
 } // namespace
 
@@ -118,14 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       model.entries.clear();
       break;
     case kSortInParts: {
-      const LentThreads lent = tasksInTurn(2 + program.byte() % 8);
+      testing::TestThreads inTurn(2 + program.byte() % 8, false);
+      const LentThreads lent = inTurn.lent();
       wordList().sort(&lent);
       result = expected = 1;
       model.sort();
       break;
     }
     case kUniqueInParts: {
-      const LentThreads lent = tasksInTurn(2 + program.byte() % 8);
+      testing::TestThreads inTurn(2 + program.byte() % 8, false);
+      const LentThreads lent = inTurn.lent();
       wordList().unique(&lent);
       result = expected = 1;
       model.unique();
@@ -140,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       if (op == kMakeLexorn) {
         result = ::makeLexorn(iniFile.c_str(), prefix.c_str());
       } else {
-        const LentThreads lent = tasksInTurn(2 + program.byte() % 8);
+        testing::TestThreads inTurn(2 + program.byte() % 8, false);
+        const LentThreads lent = inTurn.lent();
         const ExportResult written =
             writeIniWordFile(wordList(), iniFile.c_str(), prefix.data(), prefix.size(), &lent);
         result = written.kind == ExportResult::written           ? static_cast<long>(written.count)

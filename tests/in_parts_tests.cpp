@@ -6,6 +6,7 @@
 // entries appended after.
 
 #include "support/list_inspection.h"
+#include "support/test_threads.h"
 #include "support/tunings.h"
 
 #include "iniexport/ini_text_output.h"
@@ -16,42 +17,10 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace lexorn::testing {
 namespace {
-
-// Threads lent to a sort: each task on a thread of its own, or every task in
-// turn on the caller's thread.  Counts the tasks that the sort gave it.
-class TestThreads {
-public:
-  TestThreads(std::size_t threads, bool ownThreads) : threads_(threads), ownThreads_(ownThreads) {}
-
-  LentThreads lent() { return LentThreads{&runTogether, this, threads_}; }
-  std::size_t tasks() const { return tasks_; }
-
-private:
-  static void runTogether(void *context, std::size_t tasks, void (*task)(void *, std::size_t),
-                          void *taskContext) {
-    TestThreads &lent = *static_cast<TestThreads *>(context);
-    lent.tasks_ += tasks;
-    if (!lent.ownThreads_) {
-      for (std::size_t i = 0; i < tasks; ++i)
-        task(taskContext, i);
-      return;
-    }
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < tasks; ++i)
-      threads.emplace_back(task, taskContext, i);
-    for (std::thread &thread : threads)
-      thread.join();
-  }
-
-  std::size_t threads_;
-  bool ownThreads_;
-  std::size_t tasks_ = 0;
-};
 
 using Entries = std::vector<std::string>;
 

@@ -48,6 +48,8 @@ private:
   Node *tails_[kNearClasses] = {};
   Node *others_ = nullptr;
 };
+static_assert(sizeof(ReleasedNodes) <= std::size_t{2} << 10,
+              "unique() holds one on the stack of the host's thread");
 
 class NodeArena {
 public:

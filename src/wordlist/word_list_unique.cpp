@@ -81,24 +81,16 @@ void WordList::uniqueSorted(const LentThreads *lent) {
 // time each; false, with nothing thinned, where no threads are lent, the
 // list is short, or the groups' totals cannot be had.
 bool WordList::thinInGroups(const LentThreads *lent, bool marked) {
-  constexpr std::size_t kGroupsPerThread = 4;
-  constexpr std::size_t kMostGroups = 32;
   if (lent == nullptr || lent->count < 2 || count_ < tuning_.partsFrom)
     return false;
-  const std::size_t wanted =
-      lent->count * kGroupsPerThread < kMostGroups ? lent->count * kGroupsPerThread : kMostGroups;
-  std::size_t begins[kMostGroups + 1];
-  std::size_t groups = 0;
-  std::uint64_t taken = 0;
-  begins[0] = 0;
-  for (std::size_t i = 0; i + 1 < index_.count(); ++i) {
-    taken += index_[i].count;
-    if (groups + 1 < wanted && taken * wanted >= (groups + 1) * std::uint64_t{count_})
-      begins[++groups] = i + 1;
-  }
-  begins[++groups] = index_.count();
+  std::size_t begins[LentThreads::kMostParts + 1];
+  const std::size_t groups = cutEvenly(
+      index_.count(), count_, lent->partsWanted(),
+      [this](std::size_t i) { return index_[i].count; }, begins);
+  if (groups < 2)
+    return false;
   const HeapArray<Dropped> dropped(groups);
-  if (groups < 2 || dropped.at == nullptr)
+  if (dropped.at == nullptr)
     return false;
   struct Job {
     WordList &list;

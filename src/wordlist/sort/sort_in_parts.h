@@ -40,12 +40,9 @@ private:
 };
 
 struct SortInParts {
-  // Threads that a sort in parts takes at most, and parts per thread: more
-  // parts than threads even out what the parts cost, which their nodes do
-  // not tell exactly, as a thread done with one takes the next.
+  // Threads that a sort in parts takes at most: each takes a block.
   static constexpr std::size_t kMostThreads = 8;
-  static constexpr std::size_t kPartsPerThread = 4;
-  static constexpr std::size_t kMostParts = kMostThreads * kPartsPerThread;
+  static constexpr std::size_t kMostParts = LentThreads::kMostParts;
   static_assert(kMostParts <= ListLimits::kPartSegments, "each part may cut one segment more");
 
   // Sorts the `count` nodes distributed to `tables` into `out` on `lent`'s
@@ -67,15 +64,22 @@ struct SortInParts {
     DistributionLeaf *leavesEnd = leaves.at;
     for (std::size_t b = 0; b < L::kBuckets; ++b)
       listLeaves(tables, b, L::kDistributionBytes, leavesEnd);
-    const DistributionLeaf *begins[kMostParts + 1];
-    const std::size_t parts =
-        cutParts(tables, count, leaves.at, leavesEnd, threads * kPartsPerThread, begins);
+    const std::size_t leafCount = static_cast<std::size_t>(leavesEnd - leaves.at);
+    if (leafCount == 0)
+      return false;
+    std::size_t begins[kMostParts + 1];
+    const std::size_t parts = cutEvenly(
+        leafCount, count, lent.partsWanted(),
+        [&](std::size_t i) { return tables.first.count(leaves.at[i].bucket()); }, begins);
     if (parts < 2)
       return false;
     const std::size_t sorterCount = parts < threads ? parts : threads;
     // Declared before the sorters, which give their blocks back to them.
     KeptScratch scratches[kMostThreads];
     std::optional<Sorter> sorters[kMostThreads];
+    static_assert(sizeof sorters + sizeof(std::optional<SortedListBuilder>) * kMostParts <=
+                      std::size_t{16} << 10,
+                  "the sorters and builders stay well within a thread's 64 KiB of stack");
     for (std::size_t t = 0; t < sorterCount; ++t)
       if (!makeSorter(sorters[t], scratches[t]))
         return false;
@@ -89,16 +93,18 @@ struct SortInParts {
     struct Job {
       std::optional<Sorter> *sorters;
       std::optional<SortedListBuilder> *builders;
-      const DistributionLeaf *const *begins;
+      const DistributionLeaf *leaves;
+      const std::size_t *begins;
       std::size_t parts;
       std::atomic<std::size_t> next;
-    } job{sorters, builders, begins, parts, {0}};
+    } job{sorters, builders, leaves.at, begins, parts, {0}};
     lent.runTogether(
         lent.context, sorterCount,
         [](void *context, std::size_t thread) {
           Job &job = *static_cast<Job *>(context);
           for (std::size_t p; (p = job.next.fetch_add(1, std::memory_order_relaxed)) < job.parts;)
-            job.sorters[thread]->sortPart(job.begins[p], job.begins[p + 1], *job.builders[p]);
+            job.sorters[thread]->sortPart(job.leaves + job.begins[p],
+                                          job.leaves + job.begins[p + 1], *job.builders[p]);
         },
         &job);
     for (std::size_t p = 0; p < parts; ++p)
@@ -119,24 +125,6 @@ private:
     }
     for (std::size_t byte = 0; byte < L::kBlockBuckets; ++byte)
       listLeaves(tables, blockStart(block) + byte, known + 1, end);
-  }
-
-  // Cuts the leaves [first, last) of `count` nodes into at most `wanted`
-  // stretches of about as many nodes each, none empty, whose beginnings go
-  // to `begins`, with `last` after them; returns how many.
-  static std::size_t cutParts(const BucketTables &tables, std::size_t count,
-                              const DistributionLeaf *first, const DistributionLeaf *last,
-                              std::size_t wanted, const DistributionLeaf **begins) {
-    std::size_t parts = 0;
-    std::uint64_t taken = 0;
-    begins[0] = first;
-    for (const DistributionLeaf *leaf = first; leaf + 1 < last; ++leaf) {
-      taken += tables.first.count(leaf->bucket());
-      if (parts + 1 < wanted && taken * wanted >= (parts + 1) * std::uint64_t{count})
-        begins[++parts] = leaf + 1;
-    }
-    begins[++parts] = last;
-    return parts;
   }
 };
 
